@@ -1,0 +1,29 @@
+#include "screen/crt.h"
+
+#include "screen/platform.h"
+
+using pc::platform;
+
+void ClrScr() {
+    platform().machine.clr_scr();
+    platform().host->present(platform().machine);
+}
+
+void GotoXY(int column, int row) { platform().machine.goto_xy(column, row); }
+
+void TextBackground(int colour) { platform().machine.text_background(colour); }
+
+void Delay(int ms) {
+    if (ms <= 0) return;
+    pc::Host& host = *platform().host;
+    host.wait_until(platform().machine, host.now_ms() + static_cast<std::uint64_t>(ms));
+}
+
+bool KeyPressed() {
+    pc::Platform& p = platform();
+    pc::act_on_break();
+    if (p.machine.key_waiting()) return true;
+    p.host->wait_for_key(p.machine, pc::KeyWait::Poll);
+    pc::act_on_break();
+    return p.machine.key_waiting();
+}

@@ -1,0 +1,24 @@
+// Pictures and text for files, made from the machine's view: the PNG
+// screenshot and the 80x25 character grid. Each file is written whole or not
+// at all.
+#pragma once
+
+#include <string>
+
+#include "screen/machine.h"
+
+namespace pc {
+
+// True when a file could be created at `path` (its folder exists and is
+// writable); otherwise fills `error`.
+bool dump_path_usable(const std::string& path, std::string& error);
+
+// 8-bit indexed PNG, one pixel per screen pixel, palette index = pixel value.
+bool write_screenshot(const Machine& m, const std::string& path, std::string& error);
+
+// 25 lines of exactly 80 characters, LF-ended, UTF-8; U+FFFD for codes
+// without a character of ours.
+bool write_text_grid(const Machine& m, const std::string& path, std::string& error);
+std::string text_grid(const Machine& m);
+
+}  // namespace pc

@@ -1,0 +1,140 @@
+#include "screen/hosts/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "screen/hosts/dumps.h"
+
+namespace pc {
+namespace {
+
+constexpr const char* kVersion = "1.0.0";
+
+constexpr const char* kKeysHelp =
+    "Keys, typed ahead at the start: literal characters (UTF-8), \\n or a line end for Enter, \\\\ for a "
+    "backslash, {{ for '{'; {enter} {bs} {esc} {tab} {ctrl-a}..{ctrl-z} {up} {down} {left} {right} {home} "
+    "{end} {f1}..{f10} {break} (Ctrl-Break); {wait N}: the keys after it come N ms of program time later";
+
+constexpr const char* kFooter =
+    "\nHosts: a desktop window when a display is available, else the terminal when standard input and "
+    "output are one, else headless.\n"
+    "Window keys: F11 or Alt+Enter full screen; F12 saves a picture; Ctrl+Shift+Up/Down change the speed;\n"
+    "  Ctrl+Pause (or Ctrl+Shift+B) is Ctrl-Break; Ctrl+C is an ordinary key (code 3) there.\n"
+    "Terminal: Ctrl+C is Ctrl-Break (a terminal has no Break key).\n"
+    "Exit codes: 0 normal end, 106 an entry that is not a number, 255 Ctrl-Break, 124 headless run waiting\n"
+    "  for a key that the script never gives, 2 a bad option.\n";
+
+bool parse_clock(const std::string& text, TimeOfDay& t) {
+    int h = 0, m = 0, s = 0, hh = 0;
+    char tail = 0;
+    if (text.size() != 11 || std::sscanf(text.c_str(), "%2d:%2d:%2d.%2d%c", &h, &m, &s, &hh, &tail) != 4) return false;
+    if (text[2] != ':' || text[5] != ':' || text[8] != '.') return false;
+    if (h > 23 || m > 59 || s > 59 || h < 0 || m < 0 || s < 0 || hh < 0) return false;
+    t = TimeOfDay{h, m, s, hh};
+    return true;
+}
+
+bool read_whole(const std::string& path, std::string& text) {
+    std::ostringstream s;
+    if (path == "-") {
+        s << std::cin.rdbuf();
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return false;
+        s << in.rdbuf();
+    }
+    text = s.str();
+    return true;
+}
+
+struct RawOptions {
+    bool headless = false, window = false, terminal = false;
+    std::string keys, keys_file, clock, aspect = "monitor";
+};
+
+int refuse(const char* program, const std::string& message) {
+    std::fprintf(stderr, "%s: %s (see --help)\n", program, message.c_str());
+    return 2;
+}
+
+// Turns the parsed words into Options; returns 0 or the exit code to refuse with.
+int finish_options(const char* program, CLI::App& app, const RawOptions& raw, Options& o) {
+    const int hosts = int{raw.headless} + int{raw.window} + int{raw.terminal};
+    if (hosts > 1) return refuse(program, "choose one of --headless, --window, --terminal");
+    o.host = raw.headless ? HostKind::Headless : raw.window ? HostKind::Window
+           : raw.terminal ? HostKind::Terminal : HostKind::Auto;
+
+    const bool has_keys = app.count("--keys") > 0, has_file = app.count("--keys-file") > 0;
+    if (has_keys && has_file) return refuse(program, "give --keys or --keys-file, not both");
+    std::string script = raw.keys;
+    if (has_file && !read_whole(raw.keys_file, script)) return refuse(program, "--keys-file: cannot read '" + raw.keys_file + "'");
+    KeyScriptError error;
+    if (!parse_key_script(script, o.keys, error)) {
+        return refuse(program, std::string(has_file ? "--keys-file" : "--keys") + ": " + error.message +
+                                   " at character " + std::to_string(error.offset + 1));
+    }
+
+    if (app.count("--clock") > 0) {
+        TimeOfDay t;
+        if (!parse_clock(raw.clock, t)) return refuse(program, "--clock: '" + raw.clock + "' is not HH:MM:SS.hh");
+        o.clock = t;
+    }
+    if (raw.aspect == "square") o.aspect = Aspect::Square;
+    else if (raw.aspect != "monitor") return refuse(program, "--aspect: '" + raw.aspect + "' is not monitor or square");
+
+    std::string why;
+    if (!o.screenshot_path.empty() && !dump_path_usable(o.screenshot_path, why)) return refuse(program, "--screenshot: " + why);
+    if (!o.text_path.empty() && !dump_path_usable(o.text_path, why)) return refuse(program, "--text: " + why);
+    return 0;
+}
+
+}  // namespace
+
+ParseOutcome parse_options(int argc, char** argv, const char* program_name, const char* summary) {
+    CLI::App app{std::string(program_name) + " - " + summary, program_name};
+    app.set_help_flag();  // printed by us, on standard output
+    app.footer(kFooter);
+    app.get_formatter()->column_width(28);
+
+    Options o;
+    RawOptions raw;
+    bool help = false, version = false;
+    app.add_flag("-h,--help", help, "Print this help and exit");
+    app.add_flag("--version", version, "Print the version and exit");
+    app.add_flag("--headless", raw.headless, "Run with no display and no terminal (virtual time)");
+    app.add_flag("--window", raw.window, "Run in a desktop window");
+    app.add_flag("--terminal", raw.terminal, "Run in this terminal");
+    app.add_option("--keys", raw.keys, kKeysHelp)->type_name("TEXT");
+    app.add_option("--keys-file", raw.keys_file, "The keys from a file ('-' for standard input)")->type_name("FILE");
+    app.add_option("--clock", raw.clock, "Time of day at the start, for the random seed")->type_name("HH:MM:SS.hh");
+    app.add_flag("--realtime", o.realtime, "Headless: wait in real time rather than virtual time");
+    app.add_option("--speed", o.speed, "Run the program's clock K times faster (0.1 to 100)")
+        ->type_name("K")->check(CLI::Range(0.1, 100.0));
+    app.add_option("--screenshot", o.screenshot_path, "At the end, write the screen as an indexed PNG")->type_name("FILE.png");
+    app.add_option("--text", o.text_path, "At the end, write the 80x25 character grid as UTF-8 text")->type_name("FILE");
+    app.add_option("--aspect", raw.aspect, "Window pixels: monitor (4:3 frame, default) or square")->type_name("monitor|square");
+    app.add_flag("--stats", o.stats, "At the end, write the program time used to standard error");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return ParseOutcome{std::nullopt, refuse(program_name, e.what())};
+    }
+    if (help) {
+        std::cout << app.help();
+        return ParseOutcome{std::nullopt, 0};
+    }
+    if (version) {
+        std::cout << program_name << " " << kVersion << "\n";
+        return ParseOutcome{std::nullopt, 0};
+    }
+    const int refused = finish_options(program_name, app, raw, o);
+    if (refused != 0) return ParseOutcome{std::nullopt, refused};
+    return ParseOutcome{o, 0};
+}
+
+}  // namespace pc

@@ -1,0 +1,39 @@
+// The platform's command line: every option belongs to the platform, none to
+// a program. Parsed once at start-up and shared by every host.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "screen/host.h"
+#include "screen/hosts/keyscript.h"
+
+namespace pc {
+
+enum class HostKind { Auto, Headless, Window, Terminal };
+enum class Aspect { Monitor, Square };  // 4:3 frame of the old monitor, or square pixels
+
+struct Options {
+    HostKind host = HostKind::Auto;
+    KeyScript keys;                        // typed ahead (empty: none)
+    std::optional<TimeOfDay> clock;        // time of day at start (--clock)
+    bool realtime = false;                 // headless: wait for real
+    double speed = 1.0;                    // program clock rate in real-time hosts
+    std::string screenshot_path;           // PNG at the end (empty: none)
+    std::string text_path;                 // character grid at the end (empty: none)
+    Aspect aspect = Aspect::Monitor;
+    bool stats = false;                    // one line of figures on stderr at the end
+};
+
+// What parsing decided: run, or exit at once with a code (help, version, errors).
+struct ParseOutcome {
+    std::optional<Options> options;  // set when the program should run
+    int exit_code = 0;               // otherwise
+};
+
+// Parses argv; prints help, version or a one-line error itself.
+ParseOutcome parse_options(int argc, char** argv, const char* program_name, const char* summary);
+
+}  // namespace pc

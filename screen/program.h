@@ -1,0 +1,16 @@
+// The platform's start-up: chooses the host from the command line and the
+// environment, runs a program's main block on the one machine of the process
+// and ends the run through one path that tells the host.
+#pragma once
+
+namespace pc {
+
+struct ProgramInfo {
+    const char* name;     // "hats", "dice", "galton"
+    const char* summary;  // one line for --help
+};
+
+// Returns the process's exit code.
+int run_program(int argc, char** argv, const ProgramInfo& info, void (*main_block)());
+
+}  // namespace pc

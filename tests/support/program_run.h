@@ -1,0 +1,43 @@
+// Runs a program of ours headless as a user would start it, and reads back
+// what it left: exit code, standard error, the character grid and the
+// screenshot's palette indices.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct ScreenDump {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> index;            // palette index per pixel
+    std::vector<std::uint32_t> palette;         // 0xRRGGBB per entry
+    std::uint8_t at(int x, int y) const { return index[static_cast<std::size_t>(y) * width + x]; }
+};
+
+struct RunResult {
+    int exit_code = -1;
+    std::string stdout_text;
+    std::string stderr_text;
+    std::vector<std::string> text;  // 25 lines of 80 characters (UTF-8), empty if no dump
+    ScreenDump screen;               // empty if no dump
+    // The text at (column, row), both from 1, `length` cells long (ASCII only).
+    std::string cells(int column, int row, int length) const;
+};
+
+// Path of a program or tool built into the build's bin folder.
+std::string bin_path(const std::string& name);
+
+// Runs `program --headless --keys KEYS --text T --screenshot S [extra...]`.
+RunResult run_headless(const std::string& program, const std::string& keys,
+                       const std::vector<std::string>& extra_args = {});
+
+// Runs a command line as is (no options added); captures exit code and output.
+RunResult run_command(const std::vector<std::string>& argv, const std::string& stdin_text = "");
+
+// Reads an 8-bit indexed PNG; fails the current test on error.
+ScreenDump read_indexed_png(const std::string& path);
+
+}  // namespace testing_support
