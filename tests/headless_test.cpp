@@ -1,0 +1,177 @@
+// The headless host end to end, through the probe program: keys and waits,
+// virtual time, both dumps, exit codes, refused scripts and options.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+
+using testing_support::bin_path;
+using testing_support::run_command;
+using testing_support::run_headless;
+
+namespace {
+
+TEST(Headless, ExitCodesOfTheWaysARunEnds) {
+    struct Case {
+        std::string keys;
+        int exit_code;
+        int row;             // a row of the grid to look at
+        std::string starts;  // what it starts with
+    };
+    const std::vector<Case> cases = {
+        {"0\n", 0, 2, "comando? 0"},
+        {"8\n", 3, 2, "comando? 8"},
+        {"zz\n", 106, 3, "Runtime error 106 at "},
+        {"", 124, 2, "comando? "},
+        {"1\n{wait 100}{break}", 255, 2, "comando? 1"},
+    };
+    for (const Case& c : cases) {
+        const auto r = run_headless("probe", c.keys);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.keys;
+        ASSERT_EQ(r.text.size(), 25u) << c.keys;
+        EXPECT_EQ(r.text[c.row - 1].substr(0, c.starts.size()), c.starts) << c.keys;
+    }
+}
+
+TEST(Headless, TheBreakIsEchoedAtTheNextOutput) {
+    const auto r = run_headless("probe", "1\n{wait 100}{break}");
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_EQ(r.text[2].substr(0, 2), "^C");
+}
+
+TEST(Headless, NoMoreKeysIsReportedOnStandardError) {
+    const auto r = run_headless("probe", "2\n");
+    EXPECT_EQ(r.exit_code, 124);
+    EXPECT_NE(r.stderr_text.find("no more keys"), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(r.text[0].substr(0, 5), "probe") << "the dumps are written all the same";
+}
+
+TEST(Headless, VirtualTimeAdvancesOnlyInWaits) {
+    // Two delays of 1500 ms, then a key read that waits for a key due at 5000.
+    const auto r = run_headless("probe", "1\n1\n2\n{wait 5000}A0\n", {"--stats"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.stderr_text.find("program time 5000 ms"), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(r.text[4].substr(0, 2), "65") << "the key read gives 'A'";
+}
+
+TEST(Headless, KeysDueDuringADelayWaitInTheBuffer) {
+    // The key arrives during the delay and is read afterwards at once.
+    const auto r = run_headless("probe", "1\n2\n{wait 700}B{wait 5000}0\n", {"--stats"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.text[3].substr(0, 2), "66");
+    EXPECT_NE(r.stderr_text.find("program time 5700 ms"), std::string::npos) << r.stderr_text;
+}
+
+TEST(Headless, KeyPressedWaitsForTheNextScriptedKey) {
+    const auto r = run_headless("probe", "3\n{wait 250}\n0\n", {"--stats"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.text[2].substr(0, 5), "tasto");
+    EXPECT_NE(r.stderr_text.find("program time 250 ms"), std::string::npos);
+}
+
+TEST(Headless, ScreenshotOfEachMode) {
+    struct Case {
+        std::string keys;
+        int width;
+        std::vector<std::uint32_t> palette;
+    };
+    const std::vector<Case> cases = {
+        {"0\n", 640, {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF}},
+        {"4\n", 640, {0x000000, 0xFFFFFF}},
+        {"5\n", 320, {0x000000, 0x55FF55, 0xFF5555, 0xFFFF55}},
+    };
+    for (const Case& c : cases) {
+        const auto r = run_headless("probe", c.keys);
+        EXPECT_EQ(r.screen.width, c.width) << c.keys;
+        EXPECT_EQ(r.screen.height, 200) << c.keys;
+        EXPECT_EQ(r.screen.palette, c.palette) << c.keys;
+    }
+    const auto hires = run_headless("probe", "4\n");
+    EXPECT_EQ(hires.screen.at(0, 199), 1);
+    EXPECT_EQ(hires.screen.at(639, 199), 1);
+    EXPECT_EQ(hires.text[1].substr(0, 5), "HIRES");
+    const auto colour = run_headless("probe", "5\n");
+    EXPECT_EQ(colour.screen.at(100, 100), 1);
+    EXPECT_EQ(colour.screen.at(103, 100), 1);
+    EXPECT_EQ(colour.screen.at(104, 100), 0);
+}
+
+TEST(Headless, TextModeScreenshotUsesTheAttributeColours) {
+    const auto r = run_headless("probe", "0\n");
+    // "probe" is written yellow (14) on black at start-up; its 'p' has pixels in cell (1, 1).
+    int yellow = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) yellow += r.screen.at(x, y) == 14;
+    EXPECT_GT(yellow, 0);
+    EXPECT_EQ(r.screen.at(639, 199), 0);
+}
+
+TEST(Headless, KeysFromStandardInput) {
+    const std::string text = "/tmp/pc_headless_stdin.txt";
+    const auto r = run_command({bin_path("probe"), "--headless", "--keys-file", "-", "--text", text}, "6\r\n0\r\n");
+    EXPECT_EQ(r.exit_code, 0);
+    std::ifstream in(text);
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    EXPECT_EQ(line.substr(0, 10), "comando? 6");
+    std::remove(text.c_str());
+}
+
+TEST(Headless, RefusedCommandLines) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},
+        {"extra"},
+        {"--keys", "a", "--keys", "b"},
+        {"--keys", "a", "--keys-file", "/dev/null"},
+        {"--keys", "{nope}"},
+        {"--keys-file", "/nonexistent/keys"},
+        {"--headless", "--terminal"},
+        {"--window", "--headless"},
+        {"--clock", "25:00:00.00"},
+        {"--clock", "12:00"},
+        {"--speed", "0"},
+        {"--speed", "1000"},
+        {"--screenshot", "/nonexistent/dir/x.png"},
+        {"--text", "/nonexistent/dir/x.txt"},
+        {"--aspect", "wide"},
+    };
+    for (const auto& args : cases) {
+        std::vector<std::string> argv = {bin_path("probe")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        if (args[0] != "--window" && args[0] != "--headless") argv.push_back("--headless");
+        const auto r = run_command(argv);
+        EXPECT_EQ(r.exit_code, 2) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+        EXPECT_EQ(std::count(r.stderr_text.begin(), r.stderr_text.end(), '\n'), 1) << r.stderr_text;
+        EXPECT_TRUE(r.stdout_text.empty());
+    }
+}
+
+TEST(Headless, HelpAndVersion) {
+    const auto help = run_command({bin_path("probe"), "--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    for (const char* option : {"--headless", "--window", "--terminal", "--keys", "--keys-file", "--clock",
+                               "--realtime", "--speed", "--screenshot", "--text", "--aspect", "Ctrl+C"}) {
+        EXPECT_NE(help.stdout_text.find(option), std::string::npos) << option;
+    }
+    const auto version = run_command({bin_path("probe"), "--version"});
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.stdout_text.rfind("probe ", 0), 0u);
+}
+
+TEST(Headless, RealtimeWaitsForReal) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = run_headless("probe", "1\n0\n", {"--realtime"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_GE(took, std::chrono::milliseconds(1500));
+}
+
+}  // namespace
