@@ -88,11 +88,15 @@ public:
     void text_background(int colour);
 
     // --- Graphics --------------------------------------------------------
+    // Drawing does nothing on the text screen and leaves out, one by one,
+    // pixels off the graphics screen. A colour keeps the bits a pixel holds:
+    // colour AND 1 on the two-colour screen, colour AND 3 on the four-colour.
     void hires();            // 640x200 two-colour screen, cleared, cursor (1, 1)
     void graph_color_mode(); // 320x200 four-colour screen, cleared, cursor (1, 1)
-    void palette(int n);     // four-colour screen only
+    void palette(int n);     // four-colour screen only; a negative n is ignored
     void draw(int x1, int y1, int x2, int y2, int colour);
     void plot(int x, int y, int colour);
+    // Radius 0 sets the centre only; a negative radius draws nothing.
     void circle(int x, int y, int r, int colour);
     void fill_shape(int x, int y, int fill, int border);
 
@@ -111,6 +115,9 @@ public:
     int height() const { return kHeight; }
     // Pixel value of a graphics screen (0 outside it or in text mode).
     std::uint8_t pixel(int x, int y) const;
+    // The width() pixels of raster row y (0..199), for copying whole frames;
+    // meaningful on a graphics screen.
+    const std::uint8_t* raster_row(int y) const { return raster_.data() + static_cast<std::size_t>(y) * kMaxWidth; }
     // Text cell (column 1..80, row 1..25); meaningful in text mode.
     Cell cell(int column, int row) const;
     // The character last written into a cell since the last mode switch or
@@ -131,10 +138,16 @@ public:
     std::uint64_t version() const { return version_; }
 
 private:
+    void advance_cursor();
     void line_feed();
     void scroll_up();
     void put_glyph(int column, int row, std::uint8_t c);
-    void set_pixel(int x, int y, int colour);
+    void draw_glyph(int column, int row, std::uint8_t c);
+    std::uint8_t text_colour() const;
+    std::uint8_t pixel_value(int colour) const;
+    bool on_screen(std::int64_t x, std::int64_t y) const;
+    void set_pixel(std::int64_t x, std::int64_t y, std::uint8_t value);
+    void set_circle_points(int x, int y, std::int64_t a, std::int64_t b, std::uint8_t value);
     void clear_graphics();
 
     VideoMode mode_ = VideoMode::Text80;

@@ -66,4 +66,9 @@ bool operator>=(Real a, Real b);
 std::int32_t real_to_int_trunc(Real a);
 std::int32_t real_to_int_round(Real a);
 
+// n * 2^pow2, exact whenever the result lies in the range of the type (every
+// 32-bit n fits the significand); the rules of real6_rules.h apply beyond it.
+// The random generator builds its seed / 2^32 with it.
+Real real_from_scaled(std::uint32_t n, int pow2);
+
 }  // namespace pc

@@ -1,0 +1,43 @@
+// How long a whole headless run of the two-dice program takes as a process:
+// 32767 throws at a fixed time of day, started as a user would.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+extern char** environ;
+
+namespace {
+
+// Runs the program with its output sent nowhere; returns its exit code.
+int RunHeadless(const std::string& program, const std::string& keys, const std::string& clock) {
+    const std::string path = std::string(PC_BIN_DIR) + "/" + program;
+    const char* argv[] = {path.c_str(), "--headless", "--keys", keys.c_str(), "--clock", clock.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ) == 0) {
+        waitpid(pid, &status, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_DiceWholeRun(benchmark::State& state) {
+    for (auto _ : state) {
+        if (RunHeadless("dice", "32767\n", "10:00:00.00") != 0) {
+            state.SkipWithError("dice did not end with exit code 0");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_DiceWholeRun)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,68 @@
+// The hat problem: friends get their hats back in random order, and a trial
+// succeeds when every friend gets his own. This file is the run flow: the
+// title, the two prompts, the trials with their counters, the final wait.
+
+#include "hats/hats.h"
+
+#include "screen/crt.h"
+#include "screen/kbd.h"
+#include "screen/program.h"
+#include "screen/runtime.h"
+
+std::int16_t trialCount = 0;
+std::int16_t friendCount = 0;
+std::int16_t trialNumber = 0;
+std::int16_t successCount = 0;
+
+// Both prompts write themselves again at the same place until the value is in
+// range; nothing is cleared, so an earlier entry may show through.
+void AskTrialsAndFriends() {
+    ClrScr();
+    do {
+        GotoXY(20, 8);
+        Write("NUMERO DELLE PROVE... 100 -   ");
+        Read(trialCount);
+    } while (trialCount < 100 || trialCount > 32766);
+    do {
+        GotoXY(20, 10);
+        Write("NUMERO DEGLI AMICI 3..14  ");
+        Read(friendCount);
+    } while (friendCount < 3 || friendCount > 14);
+    ClrScr();
+}
+
+static void MainBlock() {
+    ClrScr();
+    GotoXY(30, 15);
+    Write("IL PROBLEMA DEI CAPPELLI  caso 1 ");
+    ReadKbd();  // any key goes on; which one does not matter
+
+    AskTrialsAndFriends();
+    DrawHatScreen();
+    InitLetters();
+    DrawHatsRow();
+    ShowTheoreticalProbability();
+    successCount = 0;
+    lastLevel = 0;
+
+    // An int counter, so that the loop cannot overflow a 16-bit variable.
+    const int lastTrial = trialCount;
+    for (int trial = 1; trial <= lastTrial; ++trial) {
+        trialNumber = static_cast<std::int16_t>(trial);
+        DrawFriendsRow();
+        TestMatch();
+        GotoXY(66, 4);
+        Write(trialNumber);
+        GotoXY(66, 8);
+        Write(Real(successCount) / Real(trialNumber), 1, 6);
+    }
+
+    // Wait for a key, and leave it unread.
+    while (!KeyPressed()) {
+    }
+}
+
+int main(int argc, char* argv[]) {
+    return pc::run_program(argc, argv, {"hats", "the hat problem: how often every friend gets his own hat back"},
+                           MainBlock);
+}

@@ -1,0 +1,150 @@
+// Number output: integers in minimal width, reals with width and decimals.
+//
+// A real is written from its first 12 significant decimal digits, cut and not
+// rounded, with its decimal exponent p (value = d1.d2d3... * 10^p). Of these,
+// the first decimals + p + 1 (at most 11) are kept and rounded at the first
+// dropped digit (5 or more goes up, carrying leftwards); the integer part and
+// the decimals are then filled with zeros past the digits kept.
+//
+// The digits are exact: the value sig * 2^(exp - 168) is scaled by a power of
+// ten in 128-bit integer arithmetic, with no host floating point. Values below
+// 10^-12 need no digits at all, since even 11 decimals keep none of them.
+#include "screen/numout.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "screen/bits.h"
+
+namespace pc {
+namespace {
+
+using bits::u128;
+
+constexpr int kCutDigits = 12;   // significant digits taken from the value
+constexpr int kMaxKept = 11;     // digits kept at most after rounding
+constexpr int kMaxDecimals = 11;
+constexpr std::uint64_t kTwelveDigitLimit = 1'000'000'000'000;  // 10^12
+// Binary order floor(log2 |x|) = exp - 129; below -40 the value is under 10^-12.
+constexpr int kLowestOrderWithDigits = -40;
+
+constexpr std::array<u128, 39> make_powers_of_ten() {
+    std::array<u128, 39> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+    return powers;
+}
+constexpr std::array<u128, 39> kPowersOfTen = make_powers_of_ten();
+
+// The first 12 significant digits of |x| (cut) as an integer in
+// [10^11, 10^12), and the decimal exponent of the first of them.
+struct LeadingDigits {
+    std::uint64_t digits;
+    int exp10;
+};
+
+// floor(log10(2^order)) or one or two below it, for |order| <= 128:
+// never above, which is all that leading_digits() needs.
+constexpr int low_estimate_of_log10_pow2(int order) {
+    return ((order * 1233) >> 12) - 1;  // 1233 / 4096 is just below log10(2)
+}
+
+// floor(sig * 2^pow2 * 10^pow10) for the ranges leading_digits() passes:
+// pow10 >= 0 only with pow2 <= 4 or pow2 < 0, pow10 < 0 only with pow2 >= 0.
+u128 scale_exactly(std::uint64_t sig, int pow2, int pow10) {
+    if (pow10 < 0) return (u128{sig} << pow2) / kPowersOfTen[static_cast<std::size_t>(-pow10)];
+    const u128 scaled = u128{sig} * kPowersOfTen[static_cast<std::size_t>(pow10)];
+    return pow2 >= 0 ? scaled << pow2 : scaled >> -pow2;
+}
+
+// For a nonzero x of binary order at least kLowestOrderWithDigits.
+LeadingDigits leading_digits(Real x) {
+    const int order = x.exp() - Real::kBias;
+    const int pow2 = x.exp() - (Real::kBias + 39);
+    int exp10 = low_estimate_of_log10_pow2(order);
+    u128 digits = scale_exactly(x.sig(), pow2, (kCutDigits - 1) - exp10);
+    // The estimate may be low by a few: each step drops one digit (cut).
+    while (digits >= kTwelveDigitLimit) {
+        digits /= 10;
+        ++exp10;
+    }
+    return {static_cast<std::uint64_t>(digits), exp10};
+}
+
+// |x| rounded to `decimals` decimals: the digits kept, as one integer (0 when
+// none is kept), followed by `zeros_after` zeros down to the last decimal.
+struct RoundedDigits {
+    std::uint64_t kept = 0;
+    int zeros_after = 0;
+};
+
+RoundedDigits round_to_decimals(Real x, int decimals) {
+    if (x.is_zero() || x.exp() - Real::kBias < kLowestOrderWithDigits) return {};
+    const LeadingDigits lead = leading_digits(x);
+    const int wanted = decimals + lead.exp10 + 1;
+    if (wanted < 0) return {};
+    const int kept_count = std::min(wanted, kMaxKept);
+    const auto kept_scale = static_cast<std::uint64_t>(kPowersOfTen[kCutDigits - kept_count]);
+    RoundedDigits rounded;
+    rounded.kept = lead.digits / kept_scale;
+    const std::uint64_t first_dropped = lead.digits / (kept_scale / 10) % 10;
+    // A carry out of the first digit makes kept 10^kept_count: the digit 1
+    // one place higher, followed by zeros, so the zeros after stay the same.
+    if (first_dropped >= 5) ++rounded.kept;
+    rounded.zeros_after = lead.exp10 + 1 - kept_count + decimals;
+    return rounded;
+}
+
+// Room for "-", 40 integer digits (a carry past 39), ".", 11 decimals.
+constexpr std::size_t kLongestReal = 1 + 40 + 1 + kMaxDecimals;
+
+// Writes the rounded digits with a "." before the last `decimals` of them and
+// at least one digit before it; returns the end of the text.
+char* write_fixed_point(char* out, RoundedDigits rounded, int decimals) {
+    std::array<char, kLongestReal> digits{};
+    char* digits_end = digits.data();
+    if (rounded.kept != 0) {
+        digits_end = std::to_chars(digits_end, digits.data() + digits.size(), rounded.kept).ptr;
+        digits_end = std::fill_n(digits_end, rounded.zeros_after, '0');
+    }
+    const int digit_count = static_cast<int>(digits_end - digits.data());
+    const int integer_count = digit_count - decimals;
+    if (integer_count > 0) {
+        out = std::copy_n(digits.data(), integer_count, out);
+    } else {
+        *out++ = '0';
+    }
+    if (decimals == 0) return out;
+    *out++ = '.';
+    if (integer_count < 0) out = std::fill_n(out, -integer_count, '0');
+    const int shown = std::min(digit_count, decimals);
+    return std::copy_n(digits_end - shown, shown, out);
+}
+
+std::string pad_left(const char* text, std::size_t length, int width) {
+    const auto field_width = static_cast<std::size_t>(std::max(width, 0));
+    const std::size_t padding = field_width > length ? field_width - length : 0;
+    std::string field(padding, ' ');
+    field.append(text, length);
+    return field;
+}
+
+}  // namespace
+
+std::string format_integer(std::int32_t n) {
+    std::array<char, 12> text{};
+    char* end = std::to_chars(text.data(), text.data() + text.size(), n).ptr;
+    return std::string(text.data(), end);
+}
+
+std::string format_real(Real x, int width, int decimals) {
+    decimals = std::clamp(decimals, 0, kMaxDecimals);
+    std::array<char, kLongestReal> text{};
+    char* end = text.data();
+    if (x.sign() && !x.is_zero()) *end++ = '-';
+    end = write_fixed_point(end, round_to_decimals(x, decimals), decimals);
+    return pad_left(text.data(), static_cast<std::size_t>(end - text.data()), width);
+}
+
+}  // namespace pc
