@@ -165,16 +165,31 @@ void Machine::put_glyph(int column, int row, std::uint8_t c) {
     ++version_;
 }
 
+namespace {
+
+// Each glyph row spread out to eight pixel bytes of 0 or 1, leftmost first,
+// so that a row of a cell is one multiply and one copy.
+constexpr std::array<std::array<std::uint8_t, 8>, 256> make_row_spread() {
+    std::array<std::array<std::uint8_t, 8>, 256> table{};
+    for (unsigned bits = 0; bits < 256; ++bits)
+        for (unsigned b = 0; b < 8; ++b) table[bits][b] = static_cast<std::uint8_t>((bits >> (7 - b)) & 1u);
+    return table;
+}
+constexpr auto kRowSpread = make_row_spread();
+
+}  // namespace
+
 // All 64 pixels of the cell: the glyph's in the text colour, the others 0.
 void Machine::draw_glyph(int column, int row, std::uint8_t c) {
     const Glyph& g = glyph(c);
-    const std::uint8_t colour = text_colour();
+    const std::uint64_t colour = text_colour();
     std::uint8_t* cell = raster_.data() + static_cast<std::size_t>((row - 1) * 8) * kMaxWidth +
                          static_cast<std::size_t>((column - 1) * 8);
     for (int r = 0; r < 8; ++r) {
-        std::uint8_t* out = cell + static_cast<std::size_t>(r) * kMaxWidth;
-        const unsigned bits = g[r];
-        for (int b = 0; b < 8; ++b) out[b] = static_cast<std::uint8_t>(((bits >> (7 - b)) & 1u) * colour);
+        std::uint64_t pixels;
+        std::memcpy(&pixels, kRowSpread[g[r]].data(), sizeof pixels);
+        pixels *= colour;  // every byte is 0 or 1 and colour at most 3: no carries
+        std::memcpy(cell + static_cast<std::size_t>(r) * kMaxWidth, &pixels, sizeof pixels);
     }
 }
 

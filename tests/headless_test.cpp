@@ -103,6 +103,21 @@ TEST(Headless, ScreenshotOfEachMode) {
     EXPECT_EQ(colour.screen.at(104, 100), 0);
 }
 
+TEST(Headless, ScreenshotIsAnEightBitIndexedPng) {
+    const std::string png = "/tmp/pc_headless_depth.png";
+    for (const char* keys : {"0\n", "4\n0\n", "5\n0\n"}) {
+        const auto r = run_command({bin_path("probe"), "--headless", "--keys", keys, "--screenshot", png});
+        EXPECT_EQ(r.exit_code, 0);
+        std::ifstream in(png, std::ios::binary);
+        std::string header(26, '\0');
+        in.read(header.data(), 26);
+        EXPECT_EQ(header.substr(12, 4), "IHDR");
+        EXPECT_EQ(header[24], 8) << "bit depth, keys " << keys;
+        EXPECT_EQ(header[25], 3) << "colour type: palette";
+    }
+    std::remove(png.c_str());
+}
+
 TEST(Headless, TextModeScreenshotUsesTheAttributeColours) {
     const auto r = run_headless("probe", "0\n");
     // "probe" is written yellow (14) on black at start-up; its 'p' has pixels in cell (1, 1).

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -69,9 +68,10 @@ inline long random_count(long quick) {
 
 class Source {
 public:
-    explicit Source(std::uint64_t seed) : engine_(seed) {}
+    explicit Source(std::uint64_t seed) : state_(seed) {}
 
-    std::uint64_t bits(int count) { return count == 0 ? 0 : engine_() >> (64 - count); }
+    // The top `count` bits of the next number of a splitmix64 sequence.
+    std::uint64_t bits(int count) { return count == 0 ? 0 : next() >> (64 - count); }
     int below(int bound) { return static_cast<int>(bits(32) % static_cast<std::uint64_t>(bound)); }
     bool one_in(int n) { return below(n) == 0; }
 
@@ -117,7 +117,14 @@ public:
     }
 
 private:
-    std::mt19937_64 engine_;
+    std::uint64_t next() {
+        std::uint64_t z = (state_ += 0x9E37'79B9'7F4A'7C15);
+        z = (z ^ (z >> 30)) * 0xBF58'476D'1CE4'E5B9;
+        z = (z ^ (z >> 27)) * 0x94D0'49BB'1331'11EB;
+        return z ^ (z >> 31);
+    }
+
+    std::uint64_t state_;
 };
 
 inline std::string hex(std::uint64_t bits) {

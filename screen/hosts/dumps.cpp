@@ -3,6 +3,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <csetjmp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -60,21 +61,53 @@ bool dump_path_usable(const std::string& path, std::string& error) {
     return true;
 }
 
-bool write_screenshot(const Machine& m, const std::string& path, std::string& error) {
-    const Picture picture = render_picture(m);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(picture.width);
-    image.height = static_cast<png_uint_32>(picture.height);
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = static_cast<png_uint_32>(picture.palette.size());
-    std::vector<std::uint8_t> colormap;
-    for (const Rgb& c : picture.palette) colormap.insert(colormap.end(), {c.r, c.g, c.b});
+namespace {
 
+// libpng reports errors through longjmp; keep what it said for the message.
+void png_failed(png_structp png, png_const_charp message) {
+    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+    png_longjmp(png, 1);
+}
+
+// Written with libpng's full interface: its simplified one would choose a
+// bit depth of 1 or 2 for small palettes, and the files are 8-bit indexed.
+bool write_indexed_png(const Picture& picture, FILE* file, std::string& error) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, png_failed, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_color> palette;
+    for (const Rgb& c : picture.palette) palette.push_back(png_color{c.r, c.g, c.b});
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < picture.height; ++y)
+        rows.push_back(const_cast<png_bytep>(picture.index.data() + static_cast<std::size_t>(y) * picture.width));
+
+    bool ok = false;
+    if (info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+                     PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+        png_set_rows(png, info, rows.data());
+        png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return ok;
+}
+
+}  // namespace
+
+bool write_screenshot(const Machine& m, const std::string& path, std::string& error) {
     const std::string temp = temporary_beside(path);
-    const bool ok = png_image_write_to_file(&image, temp.c_str(), 0, picture.index.data(), 0, colormap.data()) != 0;
-    if (!ok) error = path + ": " + image.message;
-    png_image_free(&image);
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string why;
+    bool ok = write_indexed_png(render_picture(m), f, why);
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) error = path + ": " + (why.empty() ? std::strerror(errno) : why);
     return commit(temp, path, ok, error);
 }
 
