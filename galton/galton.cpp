@@ -58,6 +58,6 @@ static void MainBlock() {
 }
 
 int main(int argc, char* argv[]) {
-    return pc::run_program(argc, argv, {"galton", "a Galton board: balls fall through eight rows of pins into eight bins"},
-                           MainBlock);
+    return pc::run_program(argc, argv,
+                           {"galton", "a Galton board: balls fall through eight rows of pins into eight bins"}, MainBlock);
 }

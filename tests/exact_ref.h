@@ -348,12 +348,18 @@ inline std::string decimal_expansion(std::uint64_t raw) {
     if (v.exp2 >= 0) return sign + v.num.shifted_left(v.exp2).decimal();
     // num / 2^k = num * 5^k / 10^k: the digits of num * 5^k, k of them decimals.
     const int decimals = -v.exp2;
-    std::string digits = (v.num * power_of_five(decimals)).decimal();
-    if (static_cast<int>(digits.size()) <= decimals) {
-        digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+    const std::string digits = (v.num * power_of_five(decimals)).decimal();
+    const auto fraction_size = static_cast<std::size_t>(decimals);
+    std::string text = sign;
+    if (digits.size() > fraction_size) {
+        text.append(digits, 0, digits.size() - fraction_size);
+    } else {
+        text.push_back('0');
     }
-    digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
-    return sign + digits;
+    text.push_back('.');
+    if (digits.size() < fraction_size) text.append(fraction_size - digits.size(), '0');
+    text.append(digits, digits.size() > fraction_size ? digits.size() - fraction_size : 0, std::string::npos);
+    return text;
 }
 
 }  // namespace exact

@@ -1,0 +1,179 @@
+#include "screen/hosts/terminal_keys.h"
+
+#include <cstdlib>
+
+#include "screen/font8x8.h"
+
+namespace pc {
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kCtrlC = 0x03;
+
+TermInput character(std::uint8_t code) { return TermInput{false, Key::character(code)}; }
+TermInput extended(std::uint8_t scan_code) { return TermInput{false, Key::extended_key(scan_code)}; }
+
+// The scan code of the extended key that ends a cursor-key sequence
+// (CSI or SS3 with A-D, H, F, P-S), or 0 for none of ours.
+std::uint8_t cursor_key_scan(std::uint8_t final_byte) {
+    switch (final_byte) {
+        case 'A': return scan::kUp;
+        case 'B': return scan::kDown;
+        case 'C': return scan::kRight;
+        case 'D': return scan::kLeft;
+        case 'H': return scan::kHome;
+        case 'F': return scan::kEnd;
+        case 'P': case 'Q': case 'R': case 'S': return static_cast<std::uint8_t>(scan::kF1 + (final_byte - 'P'));
+        default: return 0;
+    }
+}
+
+// The scan code for "CSI n ~": the VT220 editing keys that are Home and End
+// (1, 7 and 4, 8 in different terminals) and the function keys F1..F10,
+// numbered 11..15 and 17..21 (16 was never used).
+std::uint8_t tilde_key_scan(int n) {
+    if (n == 1 || n == 7) return scan::kHome;
+    if (n == 4 || n == 8) return scan::kEnd;
+    if (n >= 11 && n <= 15) return static_cast<std::uint8_t>(scan::kF1 + (n - 11));
+    if (n >= 17 && n <= 21) return static_cast<std::uint8_t>(scan::kF1 + 5 + (n - 17));
+    return 0;
+}
+
+// The first number of a parameter string such as "1;5" (0 if none).
+int first_parameter(const std::string& params) {
+    int n = 0;
+    for (char c : params) {
+        if (c < '0' || c > '9') break;
+        n = n * 10 + (c - '0');
+        if (n > 1000) break;
+    }
+    return n;
+}
+
+bool valid_code_point(char32_t u, int length) {
+    if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return false;
+    const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    return u >= smallest;
+}
+
+}  // namespace
+
+void TerminalKeyDecoder::feed(std::uint8_t byte, std::vector<TermInput>& out) {
+    switch (state_) {
+        case State::Ground: ground(byte, out); break;
+        case State::Escape: escape(byte, out); break;
+        case State::Csi: csi(byte, out); break;
+        case State::Ss3:
+            state_ = State::Ground;
+            if (const std::uint8_t s = cursor_key_scan(byte)) out.push_back(extended(s));
+            else if (byte < 0x20) ground(byte, out);
+            break;
+        case State::LinuxFunction:
+            // The Linux console's F1..F5: ESC [ [ A..E.
+            state_ = State::Ground;
+            if (byte >= 'A' && byte <= 'E') out.push_back(extended(static_cast<std::uint8_t>(scan::kF1 + (byte - 'A'))));
+            else if (byte < 0x20) ground(byte, out);
+            break;
+        case State::Utf8: utf8(byte, out); break;
+    }
+}
+
+void TerminalKeyDecoder::timeout(std::vector<TermInput>& out) {
+    if (state_ == State::Escape) out.push_back(character(27));
+    state_ = State::Ground;
+}
+
+void TerminalKeyDecoder::ground(std::uint8_t byte, std::vector<TermInput>& out) {
+    if (byte == kEsc) {
+        state_ = State::Escape;
+    } else if (byte == kCtrlC) {
+        out.push_back(TermInput{true, Key{}});
+    } else if (byte == 0x7F || byte == 0x08) {
+        out.push_back(character(8));  // Backspace, whichever byte the terminal chose
+    } else if (byte == 0x0D) {
+        out.push_back(character(13));
+    } else if (byte == 0x00) {
+        // Ctrl+Space: the old keyboard gave an extended key that nothing here reads.
+    } else if (byte < 0x80) {
+        out.push_back(character(byte));  // ASCII, Tab, Ctrl with a letter (1..26), other controls
+    } else {
+        start_utf8(byte);
+    }
+}
+
+void TerminalKeyDecoder::escape(std::uint8_t byte, std::vector<TermInput>& out) {
+    if (byte == '[') {
+        state_ = State::Csi;
+        params_.clear();
+    } else if (byte == 'O') {
+        state_ = State::Ss3;
+    } else {
+        // Esc followed by something that starts no sequence (Alt with a key,
+        // or Esc typed just before another key): the Esc, then that key.
+        out.push_back(character(27));
+        state_ = State::Ground;
+        ground(byte, out);
+    }
+}
+
+void TerminalKeyDecoder::csi(std::uint8_t byte, std::vector<TermInput>& out) {
+    if (byte < 0x20) {
+        // A control inside a sequence ends it and acts on its own.
+        state_ = State::Ground;
+        ground(byte, out);
+    } else if (byte == '[' && params_.empty()) {
+        state_ = State::LinuxFunction;
+    } else if (byte < 0x40) {
+        if (params_.size() < 16) params_.push_back(static_cast<char>(byte));  // parameters and intermediates
+    } else {
+        state_ = State::Ground;
+        finish_csi(byte, out);
+    }
+}
+
+void TerminalKeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<TermInput>& out) {
+    const std::uint8_t s = final_byte == '~' ? tilde_key_scan(first_parameter(params_)) : cursor_key_scan(final_byte);
+    if (s != 0) out.push_back(extended(s));
+}
+
+void TerminalKeyDecoder::start_utf8(std::uint8_t byte) {
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        utf8_length_ = 2;
+        code_point_ = byte & 0x1F;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        utf8_length_ = 3;
+        code_point_ = byte & 0x0F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        utf8_length_ = 4;
+        code_point_ = byte & 0x07;
+    } else {
+        return;  // not the start of a character: dropped
+    }
+    utf8_left_ = utf8_length_ - 1;
+    state_ = State::Utf8;
+}
+
+void TerminalKeyDecoder::utf8(std::uint8_t byte, std::vector<TermInput>& out) {
+    if ((byte & 0xC0) != 0x80) {
+        // The character broke off: drop it and take the byte afresh.
+        state_ = State::Ground;
+        ground(byte, out);
+        return;
+    }
+    code_point_ = (code_point_ << 6) | (byte & 0x3F);
+    if (--utf8_left_ > 0) return;
+    state_ = State::Ground;
+    if (!valid_code_point(code_point_, utf8_length_)) return;
+    const int code = unicode_to_code(code_point_);
+    if (code >= 0) out.push_back(character(static_cast<std::uint8_t>(code)));
+}
+
+std::vector<TermInput> decode_terminal_bytes(const std::string& bytes) {
+    TerminalKeyDecoder decoder;
+    std::vector<TermInput> out;
+    for (char c : bytes) decoder.feed(static_cast<std::uint8_t>(c), out);
+    decoder.timeout(out);
+    return out;
+}
+
+}  // namespace pc

@@ -1,0 +1,62 @@
+// What a terminal in raw mode sends for the keys, turned into the keys of the
+// old keyboard: characters in the machine's character set, Enter, Backspace,
+// Esc, Tab, Ctrl with a letter, and the extended keys (arrows, Home, End,
+// F1..F10) from the usual xterm and VT sequences.
+//
+// Ctrl+C (byte 03) is Ctrl-Break: a terminal has no Break key, and its user
+// expects Ctrl+C to stop a program. A lone Esc cannot be told from the start
+// of a sequence until a short time passes without more bytes; the caller
+// waits that long and then calls timeout(). Sequences of keys the old
+// keyboard did not have (Insert, Page Up, modified keys we do not know),
+// malformed UTF-8 and characters outside the machine's set are dropped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "screen/machine.h"
+
+namespace pc {
+
+struct TermInput {
+    bool is_break = false;  // Ctrl-Break rather than a key
+    Key key;
+    friend bool operator==(const TermInput&, const TermInput&) = default;
+};
+
+class TerminalKeyDecoder {
+public:
+    // How long a lone Esc byte waits for the rest of a sequence.
+    static constexpr int kEscapeTimeoutMs = 40;
+
+    // Decodes one byte, appending any finished keys to `out`.
+    void feed(std::uint8_t byte, std::vector<TermInput>& out);
+    // True while bytes of an unfinished sequence or character are held.
+    bool pending() const { return state_ != State::Ground; }
+    // No more bytes came in time: a lone Esc becomes the Esc key, anything
+    // else unfinished is dropped.
+    void timeout(std::vector<TermInput>& out);
+
+private:
+    enum class State { Ground, Escape, Csi, Ss3, LinuxFunction, Utf8 };
+
+    void ground(std::uint8_t byte, std::vector<TermInput>& out);
+    void escape(std::uint8_t byte, std::vector<TermInput>& out);
+    void csi(std::uint8_t byte, std::vector<TermInput>& out);
+    void utf8(std::uint8_t byte, std::vector<TermInput>& out);
+    void finish_csi(std::uint8_t final_byte, std::vector<TermInput>& out);
+    void start_utf8(std::uint8_t byte);
+
+    State state_ = State::Ground;
+    std::string params_;       // parameter bytes of a CSI sequence
+    char32_t code_point_ = 0;  // the UTF-8 character being gathered
+    int utf8_left_ = 0;        // continuation bytes still expected
+    int utf8_length_ = 0;      // bytes of the whole character
+};
+
+// Decodes a whole byte string as if each byte came in time, then times out
+// what is left (a trailing lone Esc becomes Esc): for tests and key tables.
+std::vector<TermInput> decode_terminal_bytes(const std::string& bytes);
+
+}  // namespace pc

@@ -1,0 +1,176 @@
+#include "screen/hosts/terminal_picture.h"
+
+#include <chafa.h>
+
+#include <algorithm>
+
+extern char** environ;
+
+namespace pc {
+namespace {
+
+ChafaTermInfo* detect_term_info() { return chafa_term_db_detect(chafa_term_db_get_default(), environ); }
+
+TerminalAbilities abilities_of(ChafaTermInfo* info) {
+    TerminalAbilities a;
+    // chafa prints no colour at all on a truecolor canvas for a terminal
+    // without the direct-colour sequence: such a terminal gets indexed colours.
+    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) a.depth = ColourDepth::Direct;
+    else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) a.depth = ColourDepth::Indexed256;
+    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) a.pixels = PixelProtocol::Kitty;
+    else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) a.pixels = PixelProtocol::Sixel;
+    else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) a.pixels = PixelProtocol::Iterm2;
+    return a;
+}
+
+ChafaCanvasMode canvas_mode(ColourDepth depth) {
+    switch (depth) {
+        case ColourDepth::Direct: return CHAFA_CANVAS_MODE_TRUECOLOR;
+        // The first 16 of the 256 colours are whatever the terminal makes them.
+        case ColourDepth::Indexed256: return CHAFA_CANVAS_MODE_INDEXED_240;
+        case ColourDepth::Ansi16: break;
+    }
+    return CHAFA_CANVAS_MODE_INDEXED_16;
+}
+
+ChafaPixelMode chafa_pixel_mode(PixelProtocol p) {
+    switch (p) {
+        case PixelProtocol::Kitty: return CHAFA_PIXEL_MODE_KITTY;
+        case PixelProtocol::Iterm2: return CHAFA_PIXEL_MODE_ITERM2;
+        case PixelProtocol::Sixel: return CHAFA_PIXEL_MODE_SIXELS;
+        case PixelProtocol::None: break;
+    }
+    return CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+// A colour of a symbol cell as chafa gives it: packed RGB on a truecolor
+// canvas, a palette index on an indexed one; negative for none.
+TermColour cell_colour(gint raw, ColourDepth depth) {
+    if (raw < 0) raw = 0;
+    switch (depth) {
+        case ColourDepth::Direct: return TermColour{TermColour::Kind::Rgb, static_cast<std::uint32_t>(raw) & 0xFFFFFF};
+        case ColourDepth::Indexed256: return TermColour{TermColour::Kind::Indexed, static_cast<std::uint32_t>(raw) & 0xFF};
+        case ColourDepth::Ansi16: break;
+    }
+    return TermColour{TermColour::Kind::Ansi, static_cast<std::uint32_t>(raw) & 0x0F};
+}
+
+}  // namespace
+
+TerminalAbilities detect_terminal_abilities() {
+    ChafaTermInfo* info = detect_term_info();
+    const TerminalAbilities a = abilities_of(info);
+    chafa_term_info_unref(info);
+    return a;
+}
+
+PictureLayout pixel_layout(int term_cols, int term_rows) {
+    PictureLayout l;
+    const int usable_rows = std::max(1, term_rows - 1);
+    // The largest cols x rows with cols:rows = 80:25 that fits.
+    l.cols = std::min(term_cols, usable_rows * Machine::kColumns / Machine::kRows);
+    l.rows = std::max(1, l.cols * Machine::kRows / Machine::kColumns);
+    return l;
+}
+
+struct ChafaPainter::Impl {
+    TerminalAbilities abilities;
+    ChafaTermInfo* term_info = nullptr;
+    ChafaSymbolMap* symbol_map = nullptr;
+    ChafaCanvas* symbol_canvas = nullptr;
+    int canvas_cols = 0, canvas_rows = 0;
+    std::vector<guint8> rgba;
+
+    void fill_rgba(const Picture& p) {
+        rgba.resize(static_cast<std::size_t>(p.width) * p.height * 4);
+        for (std::size_t i = 0; i < p.index.size(); ++i) {
+            const std::uint8_t v = p.index[i];
+            const Rgb c = v < p.palette.size() ? p.palette[v] : Rgb{0, 0, 0};
+            guint8* out = &rgba[i * 4];
+            out[0] = c.r;
+            out[1] = c.g;
+            out[2] = c.b;
+            out[3] = 255;
+        }
+    }
+
+    ChafaCanvas* canvas_for_symbols(int cols, int rows) {
+        if (symbol_canvas && cols == canvas_cols && rows == canvas_rows) return symbol_canvas;
+        if (symbol_canvas) chafa_canvas_unref(symbol_canvas);
+        ChafaCanvasConfig* config = chafa_canvas_config_new();
+        chafa_canvas_config_set_geometry(config, cols, rows);
+        chafa_canvas_config_set_canvas_mode(config, canvas_mode(abilities.depth));
+        chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
+        chafa_canvas_config_set_symbol_map(config, symbol_map);
+        chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+        // The screen has two or four flat colours: nothing to enhance.
+        chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+        chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
+        chafa_canvas_config_set_work_factor(config, 1.0f);
+        symbol_canvas = chafa_canvas_new(config);
+        chafa_canvas_config_unref(config);
+        canvas_cols = cols;
+        canvas_rows = rows;
+        return symbol_canvas;
+    }
+};
+
+ChafaPainter::ChafaPainter(const TerminalAbilities& abilities) : impl_(new Impl) {
+    impl_->abilities = abilities;
+    impl_->term_info = detect_term_info();
+    impl_->symbol_map = chafa_symbol_map_new();
+    // Blocks (halves, quadrants, eighths), sextants and the thin lines of the
+    // box-drawing set: narrow symbols that every terminal font draws one cell wide.
+    chafa_symbol_map_add_by_tags(impl_->symbol_map,
+                                 static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_BLOCK |
+                                                              CHAFA_SYMBOL_TAG_SEXTANT | CHAFA_SYMBOL_TAG_BORDER));
+    chafa_symbol_map_remove_by_tags(impl_->symbol_map,
+                                    static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_BAD));
+}
+
+ChafaPainter::~ChafaPainter() {
+    if (impl_->symbol_canvas) chafa_canvas_unref(impl_->symbol_canvas);
+    chafa_symbol_map_unref(impl_->symbol_map);
+    chafa_term_info_unref(impl_->term_info);
+    delete impl_;
+}
+
+TermFrame ChafaPainter::symbols(const Picture& picture, int cols, int rows) {
+    ChafaCanvas* canvas = impl_->canvas_for_symbols(cols, rows);
+    impl_->fill_rgba(picture);
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, impl_->rgba.data(), picture.width,
+                                 picture.height, picture.width * 4);
+    TermFrame frame(cols, rows);
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < cols; ++x) {
+            gint fg = 0, bg = 0;
+            chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);
+            const gunichar ch = chafa_canvas_get_char_at(canvas, x, y);
+            frame.at(x, y) = TermCell{ch != 0 ? static_cast<char32_t>(ch) : U' ', cell_colour(fg, impl_->abilities.depth),
+                                      cell_colour(bg, impl_->abilities.depth)};
+        }
+    }
+    return frame;
+}
+
+std::string ChafaPainter::image(const Picture& picture, int cols, int rows, int cell_width, int cell_height) {
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_geometry(config, cols, rows);
+    chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
+    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+    chafa_canvas_config_set_pixel_mode(config, chafa_pixel_mode(impl_->abilities.pixels));
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+    ChafaCanvas* canvas = chafa_canvas_new(config);
+    chafa_canvas_config_unref(config);
+    impl_->fill_rgba(picture);
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, impl_->rgba.data(), picture.width,
+                                 picture.height, picture.width * 4);
+    GString* printed = chafa_canvas_print(canvas, impl_->term_info);
+    std::string bytes(printed->str, printed->len);
+    g_string_free(printed, TRUE);
+    chafa_canvas_unref(canvas);
+    return bytes;
+}
+
+}  // namespace pc

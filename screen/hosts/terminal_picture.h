@@ -1,0 +1,48 @@
+// Graphics screens drawn by libchafa: what the terminal can show (found from
+// its environment in chafa's database of terminals), and the picture as
+// symbol cells or as one of the pixel protocols (kitty, sixel, iTerm2).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "screen/hosts/terminal_screen.h"
+#include "screen/picture.h"
+
+namespace pc {
+
+enum class PixelProtocol { None, Kitty, Iterm2, Sixel };
+
+struct TerminalAbilities {
+    ColourDepth depth = ColourDepth::Ansi16;
+    PixelProtocol pixels = PixelProtocol::None;
+};
+
+// From the environment (TERM, COLORTERM, TERM_PROGRAM and the like).
+TerminalAbilities detect_terminal_abilities();
+
+// In pixel modes the picture takes any number of cells in the 80:25 shape
+// of the screen; it leaves the bottom row free, since a terminal may scroll
+// after an image that ends on it.
+PictureLayout pixel_layout(int term_cols, int term_rows);
+
+class ChafaPainter {
+public:
+    explicit ChafaPainter(const TerminalAbilities& abilities);
+    ~ChafaPainter();
+    ChafaPainter(const ChafaPainter&) = delete;
+    ChafaPainter& operator=(const ChafaPainter&) = delete;
+
+    // The picture as symbols on cols x rows cells.
+    TermFrame symbols(const Picture& picture, int cols, int rows);
+    // The bytes that show the picture as an image on cols x rows cells of
+    // cell_width x cell_height pixels, from the cursor.
+    std::string image(const Picture& picture, int cols, int rows, int cell_width, int cell_height);
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+}  // namespace pc

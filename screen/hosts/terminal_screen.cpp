@@ -1,0 +1,241 @@
+#include "screen/hosts/terminal_screen.h"
+
+#include <algorithm>
+#include <array>
+
+#include "screen/font8x8.h"
+
+namespace pc {
+namespace {
+
+constexpr int kGlyphSize = 8;
+
+int distance(Rgb a, Rgb b) {
+    const int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+    return dr * dr + dg * dg + db * db;
+}
+
+// The colours of the text attributes run blue, green, cyan, red, magenta,
+// brown, grey; the ANSI ones red, green, yellow, blue, magenta, cyan, white.
+// The bright halves match the same way.
+constexpr std::array<std::uint8_t, 8> kAttributeToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::uint32_t nearest_attribute_colour_as_ansi(Rgb c) {
+    int best = 0;
+    for (int i = 1; i < 16; ++i) {
+        if (distance(c, kTextColours[i]) < distance(c, kTextColours[best])) best = i;
+    }
+    return kAttributeToAnsi[best & 7] + static_cast<std::uint32_t>(best & 8);
+}
+
+// The 256-colour palette beyond its first 16 entries (which terminals set
+// as they like): a 6x6x6 cube with these levels, then 24 greys.
+constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
+
+int nearest_cube_level(int v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i) {
+        if (std::abs(v - kCubeLevels[i]) < std::abs(v - kCubeLevels[best])) best = i;
+    }
+    return best;
+}
+
+std::uint32_t nearest_indexed_colour(Rgb c) {
+    const int r = nearest_cube_level(c.r), g = nearest_cube_level(c.g), b = nearest_cube_level(c.b);
+    const Rgb cube{static_cast<std::uint8_t>(kCubeLevels[r]), static_cast<std::uint8_t>(kCubeLevels[g]),
+                   static_cast<std::uint8_t>(kCubeLevels[b])};
+    const int grey_step = std::clamp(((c.r + c.g + c.b) / 3 - 8 + 5) / 10, 0, 23);
+    const std::uint8_t level = static_cast<std::uint8_t>(8 + 10 * grey_step);
+    const Rgb grey{level, level, level};
+    if (distance(c, grey) < distance(c, cube)) return static_cast<std::uint32_t>(232 + grey_step);
+    return static_cast<std::uint32_t>(16 + 36 * r + 6 * g + b);
+}
+
+void append_colour(const TermColour& c, bool background, std::string& out) {
+    switch (c.kind) {
+        case TermColour::Kind::Ansi: {
+            const std::uint32_t base = c.value < 8 ? (background ? 40 : 30) : (background ? 100 : 90);
+            out += std::to_string(base + (c.value & 7));
+            break;
+        }
+        case TermColour::Kind::Indexed:
+            out += background ? "48;5;" : "38;5;";
+            out += std::to_string(c.value);
+            break;
+        case TermColour::Kind::Rgb:
+            out += background ? "48;2;" : "38;2;";
+            out += std::to_string((c.value >> 16) & 0xFF) + ';' + std::to_string((c.value >> 8) & 0xFF) + ';' +
+                   std::to_string(c.value & 0xFF);
+            break;
+    }
+}
+
+// The most frequent value in a count table (the lowest on a tie), or -1 if
+// it counted nothing.
+int most_frequent(const std::array<int, 256>& counts) {
+    int best = -1;
+    for (int v = 0; v < 256; ++v) {
+        if (counts[v] > 0 && (best < 0 || counts[v] > counts[best])) best = v;
+    }
+    return best;
+}
+
+// The colours of a character on the graphics screen, from the pixels of
+// its cell: the glyph's pixels carry the text colour, the others the
+// background. False when the character does not show.
+bool cell_text_colours(const Picture& p, int x0, int y0, const Glyph& g, std::uint8_t& fg, std::uint8_t& bg) {
+    std::array<int, 256> on{}, off{};
+    for (int dy = 0; dy < kGlyphSize; ++dy) {
+        for (int dx = 0; dx < kGlyphSize; ++dx) {
+            const std::uint8_t v = p.index[static_cast<std::size_t>(y0 + dy) * p.width + x0 + dx];
+            (((g[dy] >> (7 - dx)) & 1) ? on : off)[v]++;
+        }
+    }
+    const int text = most_frequent(on), back = most_frequent(off);
+    if (text < 0 || text == std::max(back, 0)) return false;
+    fg = static_cast<std::uint8_t>(text);
+    bg = static_cast<std::uint8_t>(std::max(back, 0));
+    return true;
+}
+
+void blank_glyph(Picture& p, int x0, int y0, const Glyph& g, std::uint8_t bg) {
+    for (int dy = 0; dy < kGlyphSize; ++dy) {
+        for (int dx = 0; dx < kGlyphSize; ++dx) {
+            if ((g[dy] >> (7 - dx)) & 1) p.index[static_cast<std::size_t>(y0 + dy) * p.width + x0 + dx] = bg;
+        }
+    }
+}
+
+}  // namespace
+
+TermColour terminal_colour(Rgb c, ColourDepth depth) {
+    switch (depth) {
+        case ColourDepth::Direct:
+            return TermColour{TermColour::Kind::Rgb, (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b};
+        case ColourDepth::Indexed256: return TermColour{TermColour::Kind::Indexed, nearest_indexed_colour(c)};
+        case ColourDepth::Ansi16: break;
+    }
+    return TermColour{TermColour::Kind::Ansi, nearest_attribute_colour_as_ansi(c)};
+}
+
+bool terminal_fits(int term_cols, int term_rows) {
+    return term_cols >= kMinTerminalCols && term_rows >= kMinTerminalRows;
+}
+
+PictureLayout screen_layout(VideoMode mode, int term_cols, int term_rows) {
+    PictureLayout l;
+    if (mode == VideoMode::Text80) {
+        l.cols = Machine::kColumns;
+        l.rows = Machine::kRows;
+        return l;
+    }
+    const int scale = std::max(1, std::min(term_cols / Machine::kColumns, term_rows / Machine::kRows));
+    l.cols = Machine::kColumns * scale;
+    l.rows = Machine::kRows * scale;
+    l.cell_rows = scale;
+    if (mode == VideoMode::ColorGraph) {
+        l.grid_columns = Machine::kColumns / 2;
+        l.cell_cols = 2 * scale;
+    } else {
+        l.cell_cols = scale;
+    }
+    return l;
+}
+
+std::vector<OverlayChar> lift_text_overlay(const Machine& m, const PictureLayout& layout, Picture& picture) {
+    std::vector<OverlayChar> overlay;
+    for (int row = 1; row <= Machine::kRows; ++row) {
+        for (int column = 1; column <= layout.grid_columns; ++column) {
+            const std::uint8_t code = m.grid_char(column, row);
+            const char32_t ch = code_to_unicode(code);
+            if (ch == 0 || ch == U' ') continue;
+            const int x0 = kGlyphSize * (column - 1), y0 = kGlyphSize * (row - 1);
+            if (x0 + kGlyphSize > picture.width || y0 + kGlyphSize > picture.height) continue;
+            std::uint8_t fg = 0, bg = 0;
+            if (!cell_text_colours(picture, x0, y0, glyph(code), fg, bg)) continue;
+            blank_glyph(picture, x0, y0, glyph(code), bg);
+            overlay.push_back(OverlayChar{(column - 1) * layout.cell_cols,
+                                          (row - 1) * layout.cell_rows + (layout.cell_rows - 1) / 2, ch, fg, bg});
+        }
+    }
+    return overlay;
+}
+
+void apply_overlay(const std::vector<OverlayChar>& overlay, const std::vector<Rgb>& palette, ColourDepth depth,
+                   TermFrame& frame) {
+    for (const OverlayChar& o : overlay) {
+        if (o.col >= frame.cols || o.row >= frame.rows || o.fg >= palette.size() || o.bg >= palette.size()) continue;
+        frame.at(o.col, o.row) = TermCell{o.ch, terminal_colour(palette[o.fg], depth), terminal_colour(palette[o.bg], depth)};
+    }
+}
+
+TermFrame text_screen_frame(const Machine& m, ColourDepth depth) {
+    const ColourDepth text_depth = depth == ColourDepth::Direct ? ColourDepth::Direct : ColourDepth::Ansi16;
+    TermFrame frame(Machine::kColumns, Machine::kRows);
+    for (int row = 1; row <= Machine::kRows; ++row) {
+        for (int column = 1; column <= Machine::kColumns; ++column) {
+            const Cell c = m.cell(column, row);
+            const char32_t ch = code_to_unicode(c.ch);
+            frame.at(column - 1, row - 1) =
+                TermCell{ch != 0 ? ch : U'\uFFFD', terminal_colour(kTextColours[c.attr & 0x0F], text_depth),
+                         terminal_colour(kTextColours[(c.attr >> 4) & 0x07], text_depth)};
+        }
+    }
+    return frame;
+}
+
+std::string sgr_colours(const TermColour& fg, const TermColour& bg) {
+    std::string s = "\x1b[0;";
+    append_colour(fg, false, s);
+    s += ';';
+    append_colour(bg, true, s);
+    s += 'm';
+    return s;
+}
+
+void append_utf8(char32_t ch, std::string& out) {
+    if (ch < 0x80) {
+        out += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        out += static_cast<char>(0xE0 | (ch >> 12));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (ch >> 18));
+        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+}
+
+std::string cursor_to(int col, int row) { return "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H'; }
+
+void append_frame_update(const TermFrame* shown, const TermFrame& wanted, int left, int top, std::string& out) {
+    const bool known = shown && shown->cols == wanted.cols && shown->rows == wanted.rows;
+    bool colours_set = false;
+    TermColour fg, bg;
+    for (int row = 0; row < wanted.rows; ++row) {
+        int cursor_col = -1;  // where the terminal's cursor stands in this row; -1: elsewhere
+        for (int col = 0; col < wanted.cols; ++col) {
+            const TermCell& cell = wanted.at(col, row);
+            if (known && shown->at(col, row) == cell) continue;
+            if (cursor_col != col) out += cursor_to(left + col, top + row);
+            // A blank shows only its background: it can keep any foreground.
+            const bool fg_matters = cell.ch != U' ';
+            if (!colours_set || cell.bg != bg || (fg_matters && cell.fg != fg)) {
+                out += sgr_colours(cell.fg, cell.bg);
+                fg = cell.fg;
+                bg = cell.bg;
+                colours_set = true;
+            }
+            append_utf8(cell.ch, out);
+            cursor_col = col + 1;
+        }
+    }
+    if (colours_set) out += "\x1b[0m";
+}
+
+}  // namespace pc

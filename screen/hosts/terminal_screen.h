@@ -1,0 +1,112 @@
+// The PC's screen as a grid of terminal cells: where the picture goes, which
+// cells carry the characters of the text grid, the colours a terminal can
+// show, and the escape sequences that bring the terminal from the frame it
+// shows to the next one, touching only the cells that changed.
+//
+// The text screen is drawn as real text, one terminal cell per cell. On a
+// graphics screen the picture is drawn with symbols, and every character of
+// the 80x25 grid is taken off the picture and written over it as a real
+// character, so that labels and numbers read as text in an 80-column
+// terminal. A larger terminal gives the picture a whole multiple of the
+// cells; on the four-colour screen, whose 40 columns are twice as wide, a
+// grid cell takes twice as many terminal columns.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "screen/machine.h"
+#include "screen/picture.h"
+
+namespace pc {
+
+// The colours a terminal shows: the 16 ANSI colours, the 256 indexed ones,
+// or any 24-bit colour.
+enum class ColourDepth { Ansi16, Indexed256, Direct };
+
+struct TermColour {
+    enum class Kind : std::uint8_t { Ansi, Indexed, Rgb };
+    Kind kind = Kind::Ansi;
+    std::uint32_t value = 0;  // 0..15, 0..255 or 0xRRGGBB
+    friend bool operator==(const TermColour&, const TermColour&) = default;
+};
+
+// A colour as a terminal of `depth` shows it. The 16 colours of the text
+// attributes map onto the 16 ANSI colours one to one; other colours go to
+// the nearest one.
+TermColour terminal_colour(Rgb c, ColourDepth depth);
+
+struct TermCell {
+    char32_t ch = U' ';
+    TermColour fg, bg;
+    friend bool operator==(const TermCell&, const TermCell&) = default;
+};
+
+struct TermFrame {
+    int cols = 0, rows = 0;
+    std::vector<TermCell> cells;  // row by row
+
+    TermFrame() = default;
+    TermFrame(int c, int r) : cols(c), rows(r), cells(static_cast<std::size_t>(c) * r) {}
+    TermCell& at(int col, int row) { return cells[static_cast<std::size_t>(row) * cols + col]; }
+    const TermCell& at(int col, int row) const { return cells[static_cast<std::size_t>(row) * cols + col]; }
+    friend bool operator==(const TermFrame&, const TermFrame&) = default;
+};
+
+// The smallest terminal that shows the whole screen.
+inline constexpr int kMinTerminalCols = Machine::kColumns;
+inline constexpr int kMinTerminalRows = Machine::kRows;
+bool terminal_fits(int term_cols, int term_rows);
+
+// How the screen lies on the terminal: from its top-left cell, `cols` x
+// `rows` terminal cells, each grid cell `cell_cols` x `cell_rows` of them.
+struct PictureLayout {
+    int cols = 0, rows = 0;
+    int cell_cols = 1, cell_rows = 1;
+    int grid_columns = Machine::kColumns;  // grid columns that lie on the picture
+    friend bool operator==(const PictureLayout&, const PictureLayout&) = default;
+};
+
+// The layout for a screen of `mode` on a terminal that fits it: the text
+// screen cell for cell, a graphics screen as large as a whole multiple allows.
+PictureLayout screen_layout(VideoMode mode, int term_cols, int term_rows);
+
+// A character of the text grid, to be written over the picture.
+struct OverlayChar {
+    int col = 0, row = 0;        // terminal cell within the picture, from 0
+    char32_t ch = U' ';
+    std::uint8_t fg = 1, bg = 0;  // palette indices
+    friend bool operator==(const OverlayChar&, const OverlayChar&) = default;
+};
+
+// Takes every visible character of the grid off `picture` (the pixels of
+// its glyph become the cell's background) and says where it goes: in the
+// first terminal column of its cell, in the middle row. Blanks, characters
+// without a Unicode form and glyphs drawn in the background colour stay in
+// the picture.
+std::vector<OverlayChar> lift_text_overlay(const Machine& m, const PictureLayout& layout, Picture& picture);
+
+// Writes the characters over a frame drawn from the picture.
+void apply_overlay(const std::vector<OverlayChar>& overlay, const std::vector<Rgb>& palette, ColourDepth depth,
+                   TermFrame& frame);
+
+// The text screen, cell for cell: its characters and the colours of their
+// attributes (24-bit where the terminal has them, the 16 ANSI colours else).
+TermFrame text_screen_frame(const Machine& m, ColourDepth depth);
+
+// The bytes of "select these colours" (SGR).
+std::string sgr_colours(const TermColour& fg, const TermColour& bg);
+// Appends a character as UTF-8.
+void append_utf8(char32_t ch, std::string& out);
+
+// Appends what turns the terminal from showing `shown` into showing
+// `wanted`, both with their top-left cell at terminal cell (left, top), from
+// 1. With no frame shown (null, or one of another size) every cell is
+// written. Leaves the colours reset; the cursor goes where it ends.
+void append_frame_update(const TermFrame* shown, const TermFrame& wanted, int left, int top, std::string& out);
+
+// Moves the terminal's cursor to (col, row), both from 1.
+std::string cursor_to(int col, int row);
+
+}  // namespace pc

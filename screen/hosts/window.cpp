@@ -1,0 +1,435 @@
+// The window host: the PC's screen in a desktop window (SDL2). Real time,
+// keys from the desktop keyboard (and from --keys at their program times),
+// the picture at the display's refresh and at every wait, the bell on the
+// sound device, and at the end the last picture kept until the user closes
+// the window or presses a key.
+#include <SDL.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "screen/hosts/hosts.h"
+#include "screen/hosts/window_logic.h"
+#include "screen/hosts/window_sound.h"
+#include "screen/hosts/window_video.h"
+
+namespace pc {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+using window::KeyAction;
+using window::KeyPress;
+using window::NamedKey;
+using window::WindowCommand;
+
+// How long the title shows a notice such as the name of a saved picture.
+constexpr auto kNoticeTime = std::chrono::seconds(3);
+// SDL's event wait counts whole milliseconds and may wake late by about one;
+// the last stretch of a wait is slept precisely instead.
+constexpr auto kPreciseStretch = std::chrono::milliseconds(2);
+// How often the beeper is looked at while it plays.
+constexpr auto kBeeperCheck = std::chrono::milliseconds(50);
+
+// --- From SDL's keyboard to the host's key presses --------------------------
+
+NamedKey named_key(SDL_Keycode sym, bool num_lock) {
+    switch (sym) {
+        case SDLK_RETURN: case SDLK_RETURN2: case SDLK_KP_ENTER: return NamedKey::Enter;
+        case SDLK_BACKSPACE: return NamedKey::Backspace;
+        case SDLK_ESCAPE: return NamedKey::Escape;
+        case SDLK_TAB: return NamedKey::Tab;
+        case SDLK_UP: return NamedKey::Up;
+        case SDLK_DOWN: return NamedKey::Down;
+        case SDLK_LEFT: return NamedKey::Left;
+        case SDLK_RIGHT: return NamedKey::Right;
+        case SDLK_HOME: return NamedKey::Home;
+        case SDLK_END: return NamedKey::End;
+        case SDLK_PAUSE: return NamedKey::Pause;
+        case SDLK_CANCEL: return NamedKey::Cancel;
+        case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT: case SDLK_RALT:
+        case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR:
+        case SDLK_SCROLLLOCK: return NamedKey::Modifier;
+        default: break;
+    }
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) {
+        return static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + (sym - SDLK_F1));
+    }
+    // Without Num Lock the keypad is a second set of arrows, as on the PC.
+    if (!num_lock) {
+        switch (sym) {
+            case SDLK_KP_8: return NamedKey::Up;
+            case SDLK_KP_2: return NamedKey::Down;
+            case SDLK_KP_4: return NamedKey::Left;
+            case SDLK_KP_6: return NamedKey::Right;
+            case SDLK_KP_7: return NamedKey::Home;
+            case SDLK_KP_1: return NamedKey::End;
+            default: break;
+        }
+    }
+    return NamedKey::None;
+}
+
+KeyPress key_press_of(const SDL_KeyboardEvent& e) {
+    KeyPress k;
+    const SDL_Keycode sym = e.keysym.sym;
+    k.named = named_key(sym, (e.keysym.mod & KMOD_NUM) != 0);
+    // SDL names a key that types a character by the layout's character.
+    if (k.named == NamedKey::None && (sym & SDLK_SCANCODE_MASK) == 0) k.character = static_cast<char32_t>(sym);
+    k.ctrl = (e.keysym.mod & KMOD_CTRL) != 0;
+    k.shift = (e.keysym.mod & KMOD_SHIFT) != 0;
+    k.alt = (e.keysym.mod & KMOD_ALT) != 0;
+    k.repeat = e.repeat != 0;
+    return k;
+}
+
+bool is_close(const SDL_Event& e) {
+    return e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
+}
+
+bool needs_repaint(const SDL_Event& e) {
+    if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) return true;
+    if (e.type != SDL_WINDOWEVENT) return false;
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED: case SDL_WINDOWEVENT_SIZE_CHANGED: case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN: return true;
+        default: return false;
+    }
+}
+
+// Sleeps until `wake` or until an event arrives, whichever comes first; the
+// event, if any, is left in `e` and true returned.
+bool wait_for_event(Steady::time_point wake, SDL_Event& e) {
+    const Steady::time_point now = Steady::now();
+    if (wake <= now) return false;
+    if (wake - now <= kPreciseStretch) {
+        std::this_thread::sleep_until(wake);
+        return false;
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now - kPreciseStretch / 2).count();
+    return SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(ms, 1'000'000))) == 1;
+}
+
+// --- Saving a picture ------------------------------------------------------
+
+bool write_rgb_png(const std::vector<Rgb>& rgb, window::Size size, const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(size.w);
+    image.height = static_cast<png_uint_32>(size.h);
+    image.format = PNG_FORMAT_RGB;
+    static_assert(sizeof(Rgb) == 3, "Rgb is three packed bytes");
+    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+// A name in the current folder that no file has yet: the program and the
+// time, with "-2", "-3" ... when pictures follow within one second.
+std::string unused_screenshot_name(const std::string& program) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string name = window::screenshot_name(program, local);
+    std::string candidate = name;
+    for (int n = 2; access(candidate.c_str(), F_OK) == 0; ++n) {
+        candidate = name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".png";
+    }
+    return candidate;
+}
+
+// --- The host -------------------------------------------------------------
+
+// What decides whether the window shows the latest picture.
+struct FrameKey {
+    std::uint64_t version = ~std::uint64_t{0};
+    bool cursor_shown = false;
+    int cursor_column = 0, cursor_row = 0;
+    friend bool operator==(const FrameKey&, const FrameKey&) = default;
+};
+
+class WindowHost final : public Host {
+public:
+    WindowHost(const Options& options, const ProgramInfo& info, std::unique_ptr<window::Video> video)
+        : options_(options), info_(info), feeder_(options_.keys), clock_(options.speed),
+          start_of_day_(start_time_of_day(options)), video_(std::move(video)),
+          refresh_interval_(std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(
+              1.0 / video_->refresh_hz()))),
+          started_(Steady::now()) {
+        last_now_real_ = started_;
+        last_paint_ = busy_since_ = last_service_ = started_ - refresh_interval_;
+        title_.program = info.name;
+        title_.speed = options.speed;
+        video_->set_title(window::window_title(title_));
+        SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+        SDL_StartTextInput();
+    }
+
+    std::uint64_t now_ms() override {
+        const std::uint64_t value = clock_.now_ms();
+        last_now_real_ = Steady::now();
+        last_now_value_ = value;
+        return value;
+    }
+
+    TimeOfDay time_of_day() override { return time_of_day_after(start_of_day_, clock_.now_ms()); }
+
+    // The program is busy: keep up with the keyboard and show its progress at
+    // the display's rate, but paint only once the program has been busy for a
+    // whole frame since its last wait, whose picture is still fresh.
+    void present(const Machine& shown) override {
+        // Keys and a Break typed while the program is busy go into the
+        // machine as they arrive, as the PC's keyboard interrupt put them
+        // into its buffer; Break must be seen at the next text output even by
+        // a program that never waits. The machine is the process's own,
+        // handed over read-only only because painting does not change it.
+        Machine& m = const_cast<Machine&>(shown);
+        const Steady::time_point now = Steady::now();
+        if (now - last_service_ >= refresh_interval_) service(m);
+        if (now - std::max(last_paint_, busy_since_) >= refresh_interval_ && !is_painted(m)) paint(m);
+    }
+
+    void wait_until(Machine& m, std::uint64_t deadline_ms) override {
+        start_wait(m);
+        const Steady::time_point end = real_deadline(deadline_ms);
+        while (Steady::now() < end) wait_a_while(m, end);
+        busy_since_ = Steady::now();
+    }
+
+    void wait_for_key(Machine& m, KeyWait kind) override {
+        start_wait(m);
+        const Steady::time_point end = kind == KeyWait::Poll ? Steady::now() + refresh_interval_ : Steady::time_point::max();
+        while (!m.key_waiting() && !m.break_pending() && Steady::now() < end) wait_a_while(m, end);
+        busy_since_ = Steady::now();
+    }
+
+    int finish(const Machine& m, int exit_code) override {
+        const bool dumped = write_requested_dumps(m, options_, info_.name);
+        if (options_.stats) {
+            std::fprintf(stderr, "program time %llu ms, %llu frames shown\n",
+                         static_cast<unsigned long long>(clock_.now_ms()), static_cast<unsigned long long>(frames_));
+        }
+        if (!closed_) keep_last_picture(m, exit_code);
+        return dumped ? exit_code : 2;
+    }
+
+private:
+    // --- Waiting ----------------------------------------------------------
+
+    // Shows the picture the program leaves on the screen as it starts to wait.
+    void start_wait(Machine& m) {
+        service(m);
+        if (!is_painted(m)) paint(m);
+    }
+
+    // A Delay counts from its call, not from the last whole millisecond of
+    // the clock: the deadline lies as far after the moment now_ms() was
+    // asked as it lies after the value it gave.
+    Steady::time_point real_deadline(std::uint64_t deadline_ms) const {
+        if (deadline_ms < last_now_value_) return clock_.real_time_of(deadline_ms);
+        return last_now_real_ + (clock_.real_time_of(deadline_ms) - clock_.real_time_of(last_now_value_));
+    }
+
+    // Sleeps until `end`, or less when a key, the blink, a notice or a
+    // scripted key needs the host sooner; then deals with what came.
+    void wait_a_while(Machine& m, Steady::time_point end) {
+        SDL_Event e;
+        if (wait_for_event(std::min(end, next_wake(m)), e)) handle(e, m);
+        service(m);
+        if (!is_painted(m)) paint(m);
+    }
+
+    Steady::time_point next_wake(const Machine& m) const {
+        Steady::time_point wake = Steady::time_point::max();
+        if (const auto next = feeder_.next_at()) wake = clock_.real_time_of(*next);
+        if (m.cursor_visible()) {
+            wake = std::min(wake, started_ + std::chrono::milliseconds(window::next_cursor_change(ms_since_start())));
+        }
+        if (!title_.notice.empty()) wake = std::min(wake, notice_until_);
+        if (beeper_.playing()) wake = std::min(wake, Steady::now() + kBeeperCheck);
+        return wake;
+    }
+
+    // --- Events -----------------------------------------------------------
+
+    // Takes in everything that has arrived: scripted keys due, the window's
+    // events, the bells written; a closed window ends the run like a Break.
+    void service(Machine& m) {
+        last_service_ = Steady::now();
+        feeder_.deliver_due(m, clock_.now_ms());
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(e, m);
+        if (m.bells() > bells_heard_) {
+            beeper_.beep(m.bells() - bells_heard_);
+            bells_heard_ = m.bells();
+        }
+        beeper_.idle();
+        expire_notice();
+        if (closed_) throw ProgramEnd{255};
+    }
+
+    void handle(const SDL_Event& e, Machine& m) {
+        if (is_close(e)) closed_ = true;
+        if (needs_repaint(e)) repaint_ = true;
+        if (e.type == SDL_TEXTINPUT) {
+            for (const Key k : window::keys_from_text(e.text.text)) m.push_key(k);
+        }
+        if (e.type != SDL_KEYDOWN) return;
+        const KeyAction action = window::key_action(key_press_of(e.key));
+        switch (action.kind) {
+            case KeyAction::Kind::Key: m.push_key(action.key); break;
+            case KeyAction::Kind::Break: m.press_break(); break;
+            case KeyAction::Kind::Command: command(action.command, m); break;
+            case KeyAction::Kind::None: break;
+        }
+    }
+
+    void command(WindowCommand c, const Machine& m) {
+        switch (c) {
+            case WindowCommand::ToggleFullScreen:
+                video_->toggle_full_screen();
+                repaint_ = true;
+                break;
+            case WindowCommand::SaveScreenshot: save_screenshot(m); break;
+            case WindowCommand::SpeedUp:
+            case WindowCommand::SpeedDown:
+                if (title_.ended) break;
+                clock_.set_speed(window::next_speed(clock_.speed(), c == WindowCommand::SpeedUp));
+                title_.speed = clock_.speed();
+                video_->set_title(window::window_title(title_));
+                break;
+        }
+    }
+
+    void save_screenshot(const Machine& m) {
+        const Picture picture = render_picture(m);
+        const window::Size size = window::screenshot_size(window::Size{picture.width, picture.height}, options_.aspect);
+        const std::string name = unused_screenshot_name(info_.name);
+        const bool ok = write_rgb_png(window::scale_picture(picture, size), size, name);
+        show_notice(ok ? "saved " + name : "cannot save " + name);
+    }
+
+    void show_notice(const std::string& notice) {
+        title_.notice = notice;
+        notice_until_ = Steady::now() + kNoticeTime;
+        video_->set_title(window::window_title(title_));
+    }
+
+    void expire_notice() {
+        if (title_.notice.empty() || Steady::now() < notice_until_) return;
+        title_.notice.clear();
+        video_->set_title(window::window_title(title_));
+    }
+
+    // --- Painting ---------------------------------------------------------
+
+    std::int64_t ms_since_start() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - started_).count();
+    }
+
+    FrameKey frame_key(const Machine& m) const {
+        FrameKey k;
+        k.version = m.version();
+        if (m.cursor_visible() && window::cursor_phase_shown(ms_since_start())) {
+            k.cursor_shown = true;
+            k.cursor_column = m.cursor_column();
+            k.cursor_row = m.cursor_row();
+        }
+        return k;
+    }
+
+    bool is_painted(const Machine& m) const { return !repaint_ && frame_key(m) == painted_; }
+
+    void paint(const Machine& m) {
+        const FrameKey key = frame_key(m);
+        Picture picture = render_picture(m);
+        if (key.cursor_shown) {
+            const std::uint8_t colour = m.cell(key.cursor_column, key.cursor_row).attr & 0x0F;
+            window::draw_underline_cursor(picture, key.cursor_column, key.cursor_row, colour);
+        }
+        video_->show(picture);
+        painted_ = key;
+        repaint_ = false;
+        last_paint_ = Steady::now();
+        ++frames_;
+    }
+
+    // --- The end ----------------------------------------------------------
+
+    // The window is the PC's screen: the last picture stays, and the title
+    // says that the program has ended, until the window is closed or a key
+    // is pressed. Keys typed before the end were meant for the program and
+    // close nothing.
+    void keep_last_picture(const Machine& m, int exit_code) {
+        title_.ended = true;
+        title_.exit_code = exit_code;
+        video_->set_title(window::window_title(title_));
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+        repaint_ = true;
+        bool done = false;
+        while (!done) {
+            if (!is_painted(m)) paint(m);
+            SDL_Event e;
+            if (!wait_for_event(next_wake(m), e)) {
+                expire_notice();
+                beeper_.idle();
+                continue;
+            }
+            done = is_close(e) || (e.type == SDL_KEYDOWN && window::closes_ended_window(key_press_of(e.key)));
+            if (needs_repaint(e)) repaint_ = true;
+            if (e.type == SDL_KEYDOWN) {
+                const KeyAction action = window::key_action(key_press_of(e.key));
+                if (action.kind == KeyAction::Kind::Command) command(action.command, m);
+            }
+        }
+    }
+
+    const Options options_;
+    const ProgramInfo info_;
+    ScriptFeeder feeder_;
+    RealClock clock_;
+    TimeOfDay start_of_day_;
+    std::unique_ptr<window::Video> video_;
+    window::Beeper beeper_;
+    window::TitleState title_;
+    Steady::duration refresh_interval_;
+    Steady::time_point started_;
+
+    Steady::time_point last_now_real_;  // when now_ms() was last asked
+    std::uint64_t last_now_value_ = 0;  // and what it gave
+    Steady::time_point last_paint_, busy_since_, last_service_;
+    Steady::time_point notice_until_;
+    FrameKey painted_;
+    bool repaint_ = true;
+    bool closed_ = false;
+    std::uint64_t bells_heard_ = 0;
+    std::uint64_t frames_ = 0;
+};
+
+// Without a display named in the environment SDL might take over the console
+// (KMS) instead; only an explicit SDL_VIDEODRIVER (say "dummy" for tests)
+// stands in for a display.
+bool display_or_driver_named() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return display_available() || (driver && *driver);
+}
+
+}  // namespace
+
+std::unique_ptr<Host> make_window_host(const Options& options, const ProgramInfo& info, std::string& error) {
+    if (!display_or_driver_named()) {
+        error = "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+        return nullptr;
+    }
+    // The first picture is the 80x25 text screen, 640x200.
+    auto video = window::Video::open(info.name, window::Size{640, 200}, options.aspect, error);
+    if (!video) return nullptr;
+    return std::make_unique<WindowHost>(options, info, std::move(video));
+}
+
+}  // namespace pc

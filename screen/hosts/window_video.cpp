@@ -1,0 +1,128 @@
+#include "screen/hosts/window_video.h"
+
+#include <SDL.h>
+
+namespace pc::window {
+namespace {
+
+Size usable_desktop() {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) return Size{1024, 768};
+    return Size{bounds.w, bounds.h};
+}
+
+SDL_Renderer* create_renderer(SDL_Window* window) {
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    return renderer;
+}
+
+}  // namespace
+
+std::unique_ptr<Video> Video::open(const std::string& title, Size first, Aspect aspect, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    const Size size = initial_window_size(usable_desktop(), first, aspect);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
+                                          size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Renderer* renderer = window ? create_renderer(window) : nullptr;
+    if (!renderer) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(window, 160, 100);
+    return std::unique_ptr<Video>(new Video(window, renderer, aspect));
+}
+
+Video::Video(SDL_Window* window, SDL_Renderer* renderer, Aspect aspect)
+    : window_(window), renderer_(renderer), aspect_(aspect) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0) {
+        refresh_hz_ = mode.refresh_rate;
+    }
+}
+
+Video::~Video() {
+    if (prescaled_) SDL_DestroyTexture(prescaled_);
+    if (raster_) SDL_DestroyTexture(raster_);
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Video::upload(const Picture& picture) {
+    const Size size{picture.width, picture.height};
+    if (!raster_ || size != raster_size_) {
+        if (raster_) SDL_DestroyTexture(raster_);
+        raster_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, size.w, size.h);
+        raster_size_ = size;
+        if (!raster_) return;
+        SDL_SetTextureScaleMode(raster_, SDL_ScaleModeNearest);
+    }
+    std::vector<std::uint32_t> colour(picture.palette.size());
+    for (std::size_t i = 0; i < colour.size(); ++i) {
+        const Rgb c = picture.palette[i];
+        colour[i] = 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+    }
+    argb_.resize(picture.index.size());
+    for (std::size_t i = 0; i < argb_.size(); ++i) {
+        const std::uint8_t index = picture.index[i];
+        argb_[i] = index < colour.size() ? colour[index] : 0xFF000000u;
+    }
+    SDL_UpdateTexture(raster_, nullptr, argb_.data(), size.w * static_cast<int>(sizeof(std::uint32_t)));
+}
+
+SDL_Texture* Video::prescaled(Size size) {
+    if (!targets_) return nullptr;
+    if (prescaled_ && size == prescaled_size_) return prescaled_;
+    if (prescaled_) SDL_DestroyTexture(prescaled_);
+    prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, size.w, size.h);
+    prescaled_size_ = size;
+    if (!prescaled_) {
+        targets_ = false;  // too large, or not to be had: plain nearest neighbour from now on
+        return nullptr;
+    }
+    SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+    return prescaled_;
+}
+
+void Video::show(const Picture& picture) {
+    upload(picture);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const Size raster{picture.width, picture.height};
+    const Rect frame = frame_rect(Size{ow, oh}, raster, aspect_);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (raster_ && frame.w > 0) {
+        const SDL_Rect target{frame.x, frame.y, frame.w, frame.h};
+        const Size enlarged = prescale_size(raster, frame);
+        // Whole factors (or a frame smaller than the raster) need no filtering.
+        const bool whole = enlarged == Size{frame.w, frame.h} || enlarged == raster;
+        SDL_Texture* big = whole ? nullptr : prescaled(enlarged);
+        if (big && SDL_SetRenderTarget(renderer_, big) == 0) {
+            SDL_RenderCopy(renderer_, raster_, nullptr, nullptr);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            SDL_RenderCopy(renderer_, big, nullptr, &target);
+        } else {
+            SDL_RenderCopy(renderer_, raster_, nullptr, &target);
+        }
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+void Video::set_title(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+void Video::toggle_full_screen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+}  // namespace pc::window

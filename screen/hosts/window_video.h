@@ -1,0 +1,56 @@
+// The window on the desktop: an SDL window and renderer that show a picture
+// of the machine in the old monitor's frame, letterboxed and sharply scaled,
+// with the title and full screen that the host asks for.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "screen/hosts/options.h"
+#include "screen/hosts/window_logic.h"
+#include "screen/picture.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace pc::window {
+
+class Video {
+public:
+    // Starts SDL's video and opens a resizable window sized for `first`
+    // (a picture of that size) on the desktop; nullptr and `error` when no
+    // display can be opened.
+    static std::unique_ptr<Video> open(const std::string& title, Size first, Aspect aspect, std::string& error);
+    ~Video();
+    Video(const Video&) = delete;
+    Video& operator=(const Video&) = delete;
+
+    // Paints the picture and puts it on the screen.
+    void show(const Picture& picture);
+    void set_title(const std::string& title);
+    void toggle_full_screen();
+    // The display's refresh rate in Hz (60 when it does not say).
+    int refresh_hz() const { return refresh_hz_; }
+
+private:
+    Video(SDL_Window* window, SDL_Renderer* renderer, Aspect aspect);
+    void upload(const Picture& picture);
+    // The enlarged copy that sharp scaling filters from; nullptr where the
+    // renderer cannot draw into a texture.
+    SDL_Texture* prescaled(Size size);
+
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    Aspect aspect_;
+    int refresh_hz_ = 60;
+    SDL_Texture* raster_ = nullptr;     // the picture as it is, one texel a pixel
+    Size raster_size_;
+    SDL_Texture* prescaled_ = nullptr;  // the picture enlarged by whole factors
+    Size prescaled_size_;
+    bool targets_ = false;               // the renderer can draw into textures
+    std::vector<std::uint32_t> argb_;    // staging for uploads
+};
+
+}  // namespace pc::window
