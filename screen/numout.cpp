@@ -50,8 +50,9 @@ constexpr int low_estimate_of_log10_pow2(int order) {
     return ((order * 1233) >> 12) - 1;  // 1233 / 4096 is just below log10(2)
 }
 
-// floor(sig * 2^pow2 * 10^pow10) for the ranges leading_digits() passes:
-// pow10 >= 0 only with pow2 <= 4 or pow2 < 0, pow10 < 0 only with pow2 >= 0.
+// floor(sig * 2^pow2 * 10^pow10) for what leading_digits() passes: pow10
+// from -25 to 25, pow2 from -79 to 87, a positive pow10 only with pow2 <= 4
+// and a negative one only with pow2 >= 5, so that nothing needs over 128 bits.
 u128 scale_exactly(std::uint64_t sig, int pow2, int pow10) {
     if (pow10 < 0) return (u128{sig} << pow2) / kPowersOfTen[static_cast<std::size_t>(-pow10)];
     const u128 scaled = u128{sig} * kPowersOfTen[static_cast<std::size_t>(pow10)];

@@ -14,7 +14,8 @@ std::string format_integer(std::int32_t n);
 
 // A real with field width `width` and `decimals` decimals (0 to 11), formed
 // from its first 12 significant decimal digits cut, then rounded at the last
-// kept digit, then padded with blanks on the left up to `width`.
+// kept digit, then padded with blanks on the left up to `width`. Decimals
+// outside 0 to 11 are taken as the nearer of the two.
 std::string format_real(Real x, int width, int decimals);
 
 }  // namespace pc

@@ -3,7 +3,8 @@
 // The old machine's programs never leave the range of the type, so these are
 // this system's own choices, picked to keep every result deterministic and
 // in line with "every result is cut toward zero in magnitude". The operation
-// code in real6.cpp uses only these names.
+// code in real6.cpp uses only these names. On input, every encoding with
+// exponent 0 reads as zero, whatever its sign and fraction bits.
 #pragma once
 
 #include <cstdint>

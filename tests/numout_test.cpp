@@ -11,15 +11,16 @@
 #include <string>
 
 #include "exact_ref.h"
+#include "mismatch_log.h"
 #include "operand_source.h"
 
 namespace {
 
 using operands::hex;
+using reference::MismatchLog;
+using reference::Shown;
 using pc::format_real;
 using pc::Real;
-
-constexpr int kShownFailures = 8;
 
 // ---- The reference: the four steps on the exact decimal expansion ----
 
@@ -87,29 +88,14 @@ std::string reference_format(std::uint64_t raw, int width, int decimals) {
     return text;
 }
 
-// Counts mismatches and shows the first few as "operands => got, expected".
-class Mismatches {
-public:
-    explicit Mismatches(std::string what) : what_(std::move(what)) {}
-    template <class Show>
-    void check(const std::string& got, const std::string& expected, Show operands) {
-        ++checked_;
-        if (got == expected) return;
-        if (++failed_ <= kShownFailures) {
-            ADD_FAILURE() << what_ << ": " << operands() << " => \"" << got << "\", expected \"" << expected << "\"";
-        }
-    }
-    ~Mismatches() { EXPECT_EQ(failed_, 0) << what_ << ": " << failed_ << " of " << checked_ << " wrong"; }
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-private:
-    std::string what_;
-    long checked_ = 0;
-    long failed_ = 0;
-};
-
-void check_against_reference(Mismatches& log, std::uint64_t raw, int width, int decimals) {
-    log.check(format_real(Real::from_bits(raw), width, decimals), reference_format(raw, width, decimals), [&] {
-        return hex(raw) + " width " + std::to_string(width) + " decimals " + std::to_string(decimals);
+void check_against_reference(MismatchLog& log, std::uint64_t raw, int width, int decimals) {
+    const std::string got = format_real(Real::from_bits(raw), width, decimals);
+    const std::string expected = reference_format(raw, width, decimals);
+    log.check(got, expected, [&] {
+        return Shown{hex(raw) + " width " + std::to_string(width) + " decimals " + std::to_string(decimals),
+                     quoted(got), quoted(expected)};
     });
 }
 
@@ -205,7 +191,7 @@ std::uint64_t printable_value(operands::Source& source) {
 }
 
 TEST(FormatRealReference, WeightedRandomValues) {
-    Mismatches log("format_real");
+    MismatchLog log("format_real");
     for (std::uint64_t raw : operands::boundary_values()) {
         for (int decimals = 0; decimals <= 11; ++decimals) check_against_reference(log, raw, 1, decimals);
     }
@@ -219,7 +205,7 @@ TEST(FormatRealReference, WeightedRandomValues) {
 // The reals next to w.5 * 10^-decimals: the largest real not above it (the
 // exact cut of the tie) and its neighbours up to two last bits away.
 TEST(FormatRealReference, ValuesNextToRoundingTies) {
-    Mismatches log("format_real near ties");
+    MismatchLog log("format_real near ties");
     operands::Source source(12);
     const long count = operands::random_count(50'000);
     for (long i = 0; i < count; ++i) {
@@ -266,12 +252,15 @@ std::string rounded_quotient(std::int64_t a, std::int64_t b, int decimals) {
 }
 
 void check_all_quotients(int decimals) {
-    Mismatches log("a/b with " + std::to_string(decimals) + " decimals");
+    MismatchLog log("a/b with " + std::to_string(decimals) + " decimals");
     for (std::int32_t b = 1; b <= 2000; ++b) {
         const Real divisor(b);
         for (std::int32_t a = 0; a <= b; ++a) {
-            log.check(format_real(Real(a) / divisor, 1, decimals), rounded_quotient(a, b, decimals),
-                      [&] { return std::to_string(a) + "/" + std::to_string(b); });
+            const std::string got = format_real(Real(a) / divisor, 1, decimals);
+            const std::string expected = rounded_quotient(a, b, decimals);
+            log.check(got, expected, [&] {
+                return Shown{std::to_string(a) + "/" + std::to_string(b), quoted(got), quoted(expected)};
+            });
         }
     }
 }

@@ -9,20 +9,23 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exact_ref.h"
+#include "mismatch_log.h"
 #include "operand_source.h"
 #include "screen/real6_rules.h"
 
 namespace {
 
 using operands::hex;
+using reference::MismatchLog;
+using reference::Shown;
 using pc::Real;
 namespace rules = pc::real6_rules;
 
 constexpr long kQuickRandomCount = 1'000'000;
-constexpr int kShownFailures = 8;
 
 // ---- The reference: the rules of the type applied to exact values ----
 
@@ -77,41 +80,10 @@ std::int32_t reference_round(std::uint64_t a) {
 
 // ---- Compare loops, one per shape of operation ----
 
-// Counts mismatches and shows the first few as "operands => got, expected".
-class Mismatches {
-public:
-    explicit Mismatches(std::string operation) : operation_(std::move(operation)) {}
-
-    // `show` gives the operands, the result and the expected result as text;
-    // it is called only for a mismatch that is shown.
-    template <class T, class Show>
-    void check(const T& got, const T& expected, Show show) {
-        ++checked_;
-        if (got == expected) return;
-        if (++failed_ <= kShownFailures) {
-            const auto [operands, got_text, expected_text] = show();
-            ADD_FAILURE() << operation_ << ": " << operands << " => " << got_text << ", expected " << expected_text;
-        }
-    }
-
-    ~Mismatches() {
-        EXPECT_EQ(failed_, 0) << operation_ << ": " << failed_ << " of " << checked_ << " operands wrong";
-    }
-
-private:
-    std::string operation_;
-    long checked_ = 0;
-    long failed_ = 0;
-};
-
-struct Shown {
-    std::string operands, got, expected;
-};
-
 using BinaryOp = std::function<Real(Real, Real)>;
 using BinaryRef = std::function<std::uint64_t(std::uint64_t, std::uint64_t)>;
 
-void check_binary(Mismatches& log, const BinaryOp& op, const BinaryRef& ref, std::uint64_t a,
+void check_binary(MismatchLog& log, const BinaryOp& op, const BinaryRef& ref, std::uint64_t a,
                   std::uint64_t b) {
     const std::uint64_t got = op(Real::from_bits(a), Real::from_bits(b)).bits();
     const std::uint64_t expected = ref(a, b);
@@ -122,7 +94,7 @@ void check_binary(Mismatches& log, const BinaryOp& op, const BinaryRef& ref, std
 // and, for the alignment cases, ones with exponents a chosen distance apart.
 void check_binary_everywhere(const std::string& name, const BinaryOp& op, const BinaryRef& ref,
                              std::uint64_t seed, bool pair_near_exponents) {
-    Mismatches log(name);
+    MismatchLog log(name);
     const std::vector<std::uint64_t> boundary = operands::boundary_values();
     for (std::uint64_t a : boundary) {
         for (std::uint64_t b : boundary) check_binary(log, op, ref, a, b);
@@ -153,20 +125,22 @@ TEST(RealReference, Division) {
 }
 
 TEST(RealReference, Comparisons) {
-    Mismatches log("compare");
+    MismatchLog log("compare");
     operands::Source source(5);
     const auto check = [&log](std::uint64_t a, std::uint64_t b) {
         const Real x = Real::from_bits(a), y = Real::from_bits(b);
         const int order = exact::compare(exact::decode(a), exact::decode(b));
-        // The six answers as the bits of one number: < <= == != >= >.
+        // The answers of < <= == != >= > as six characters 0 or 1.
         const auto answers = [](bool lt, bool le, bool eq, bool ne, bool ge, bool gt) {
-            return lt << 5 | le << 4 | eq << 3 | ne << 2 | ge << 1 | gt;
+            std::string text;
+            for (bool answer : {lt, le, eq, ne, ge, gt}) text += answer ? '1' : '0';
+            return text;
         };
-        const int got = answers(x < y, x <= y, x == y, x != y, x >= y, x > y);
-        const int expected = answers(order < 0, order <= 0, order == 0, order != 0, order >= 0, order > 0);
+        const std::string got = answers(x < y, x <= y, x == y, x != y, x >= y, x > y);
+        const std::string expected =
+            answers(order < 0, order <= 0, order == 0, order != 0, order >= 0, order > 0);
         log.check(got, expected, [&] {
-            return Shown{hex(a) + " " + hex(b), "<<=,==,!=,>=,> " + std::to_string(got),
-                         std::to_string(expected)};
+            return Shown{hex(a) + " " + hex(b) + " (< <= == != >= >)", got, expected};
         });
     };
     const std::vector<std::uint64_t> boundary = operands::boundary_values();
@@ -189,7 +163,7 @@ std::uint64_t integer_like_value(operands::Source& source) {
 }
 
 TEST(RealReference, ConversionToInteger) {
-    Mismatches log("trunc/round");
+    MismatchLog log("trunc/round");
     const auto check = [&log](std::uint64_t a) {
         const Real x = Real::from_bits(a);
         const std::pair<std::int32_t, std::int32_t> got{pc::real_to_int_trunc(x), pc::real_to_int_round(x)};
@@ -208,7 +182,7 @@ TEST(RealReference, ConversionToInteger) {
 }
 
 TEST(RealReference, ConversionFromIntegerAndNegation) {
-    Mismatches log("from int / negate");
+    MismatchLog log("from int / negate");
     const auto check = [&log](std::int32_t n) {
         const Real x(n);
         const std::pair<std::uint64_t, std::uint64_t> got{x.bits(), (-x).bits()};

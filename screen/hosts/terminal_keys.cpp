@@ -1,7 +1,5 @@
 #include "screen/hosts/terminal_keys.h"
 
-#include <cstdlib>
-
 #include "screen/font8x8.h"
 
 namespace pc {

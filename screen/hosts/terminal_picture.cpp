@@ -2,7 +2,6 @@
 
 #include <chafa.h>
 
-#include <algorithm>
 
 extern char** environ;
 
@@ -64,15 +63,6 @@ TerminalAbilities detect_terminal_abilities() {
     return a;
 }
 
-PictureLayout pixel_layout(int term_cols, int term_rows) {
-    PictureLayout l;
-    const int usable_rows = std::max(1, term_rows - 1);
-    // The largest cols x rows with cols:rows = 80:25 that fits.
-    l.cols = std::min(term_cols, usable_rows * Machine::kColumns / Machine::kRows);
-    l.rows = std::max(1, l.cols * Machine::kRows / Machine::kColumns);
-    return l;
-}
-
 struct ChafaPainter::Impl {
     TerminalAbilities abilities;
     ChafaTermInfo* term_info = nullptr;
@@ -80,6 +70,12 @@ struct ChafaPainter::Impl {
     ChafaCanvas* symbol_canvas = nullptr;
     int canvas_cols = 0, canvas_rows = 0;
     std::vector<guint8> rgba;
+
+    ~Impl() {
+        if (symbol_canvas) chafa_canvas_unref(symbol_canvas);
+        if (symbol_map) chafa_symbol_map_unref(symbol_map);
+        if (term_info) chafa_term_info_unref(term_info);
+    }
 
     void fill_rgba(const Picture& p) {
         rgba.resize(static_cast<std::size_t>(p.width) * p.height * 4);
@@ -115,7 +111,7 @@ struct ChafaPainter::Impl {
     }
 };
 
-ChafaPainter::ChafaPainter(const TerminalAbilities& abilities) : impl_(new Impl) {
+ChafaPainter::ChafaPainter(const TerminalAbilities& abilities) : impl_(std::make_unique<Impl>()) {
     impl_->abilities = abilities;
     impl_->term_info = detect_term_info();
     impl_->symbol_map = chafa_symbol_map_new();
@@ -128,12 +124,7 @@ ChafaPainter::ChafaPainter(const TerminalAbilities& abilities) : impl_(new Impl)
                                     static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_BAD));
 }
 
-ChafaPainter::~ChafaPainter() {
-    if (impl_->symbol_canvas) chafa_canvas_unref(impl_->symbol_canvas);
-    chafa_symbol_map_unref(impl_->symbol_map);
-    chafa_term_info_unref(impl_->term_info);
-    delete impl_;
-}
+ChafaPainter::~ChafaPainter() = default;
 
 TermFrame ChafaPainter::symbols(const Picture& picture, int cols, int rows) {
     ChafaCanvas* canvas = impl_->canvas_for_symbols(cols, rows);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,6 @@ struct TerminalAbilities {
 // From the environment (TERM, COLORTERM, TERM_PROGRAM and the like).
 TerminalAbilities detect_terminal_abilities();
 
-// In pixel modes the picture takes any number of cells in the 80:25 shape
-// of the screen; it leaves the bottom row free, since a terminal may scroll
-// after an image that ends on it.
-PictureLayout pixel_layout(int term_cols, int term_rows);
-
 class ChafaPainter {
 public:
     explicit ChafaPainter(const TerminalAbilities& abilities);
@@ -42,7 +38,7 @@ public:
 
 private:
     struct Impl;
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace pc

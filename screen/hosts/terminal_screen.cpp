@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "screen/font8x8.h"
 
@@ -142,6 +143,15 @@ PictureLayout screen_layout(VideoMode mode, int term_cols, int term_rows) {
     return l;
 }
 
+PictureLayout pixel_layout(int term_cols, int term_rows) {
+    PictureLayout l;
+    const int usable_rows = std::max(1, term_rows - 1);
+    // The largest cols x rows with cols:rows = 80:25 that fits.
+    l.cols = std::max(1, std::min(term_cols, usable_rows * Machine::kColumns / Machine::kRows));
+    l.rows = std::max(1, l.cols * Machine::kRows / Machine::kColumns);
+    return l;
+}
+
 std::vector<OverlayChar> lift_text_overlay(const Machine& m, const PictureLayout& layout, Picture& picture) {
     std::vector<OverlayChar> overlay;
     for (int row = 1; row <= Machine::kRows; ++row) {
@@ -159,6 +169,29 @@ std::vector<OverlayChar> lift_text_overlay(const Machine& m, const PictureLayout
         }
     }
     return overlay;
+}
+
+void thicken_lines(Picture& picture, int cols, int rows) {
+    const int w = picture.width, h = picture.height;
+    if (cols <= 0 || rows <= 0) return;
+    // The cell of each column and each row of pixels.
+    std::vector<int> cell_x(static_cast<std::size_t>(w)), cell_y(static_cast<std::size_t>(h));
+    for (int x = 0; x < w; ++x) cell_x[x] = x * cols / w;
+    for (int y = 0; y < h; ++y) cell_y[y] = y * rows / h;
+    const std::vector<std::uint8_t> before = picture.index;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t& out = picture.index[static_cast<std::size_t>(y) * w + x];
+            for (int dy = -1; dy <= 1 && out == 0; ++dy) {
+                const int ny = y + dy;
+                if (ny < 0 || ny >= h || cell_y[ny] != cell_y[y]) continue;
+                for (int dx = -1; dx <= 1 && out == 0; ++dx) {
+                    const int nx = x + dx;
+                    if (nx >= 0 && nx < w && cell_x[nx] == cell_x[x]) out = before[static_cast<std::size_t>(ny) * w + nx];
+                }
+            }
+        }
+    }
 }
 
 void apply_overlay(const std::vector<OverlayChar>& overlay, const std::vector<Rgb>& palette, ColourDepth depth,

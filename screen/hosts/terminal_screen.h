@@ -72,6 +72,11 @@ struct PictureLayout {
 // screen cell for cell, a graphics screen as large as a whole multiple allows.
 PictureLayout screen_layout(VideoMode mode, int term_cols, int term_rows);
 
+// In pixel modes the picture takes any number of cells in the 80:25 shape
+// of the screen; it leaves the bottom row free, since a terminal may scroll
+// after an image that ends on it.
+PictureLayout pixel_layout(int term_cols, int term_rows);
+
 // A character of the text grid, to be written over the picture.
 struct OverlayChar {
     int col = 0, row = 0;        // terminal cell within the picture, from 0
@@ -86,6 +91,14 @@ struct OverlayChar {
 // without a Unicode form and glyphs drawn in the background colour stay in
 // the picture.
 std::vector<OverlayChar> lift_text_overlay(const Machine& m, const PictureLayout& layout, Picture& picture);
+
+// Thickens the picture's lines for symbols on cols x rows cells: every
+// background pixel (index 0) next to a coloured one of the same cell, also
+// diagonally, takes that one's colour. A symbol cell covers up to 8x8
+// pixels, and a line one pixel thin covers too little of it for any symbol
+// to be nearer than a blank; three pixels show. Lines do not spread into
+// the next cell, where they would draw a second line.
+void thicken_lines(Picture& picture, int cols, int rows);
 
 // Writes the characters over a frame drawn from the picture.
 void apply_overlay(const std::vector<OverlayChar>& overlay, const std::vector<Rgb>& palette, ColourDepth depth,

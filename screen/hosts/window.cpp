@@ -5,6 +5,7 @@
 // the window or presses a key.
 #include <SDL.h>
 #include <png.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,8 +124,12 @@ bool write_rgb_png(const std::vector<Rgb>& rgb, window::Size size, const std::st
     image.height = static_cast<png_uint_32>(size.h);
     image.format = PNG_FORMAT_RGB;
     static_assert(sizeof(Rgb) == 3, "Rgb is three packed bytes");
-    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+    // Written beside and renamed, so that the file appears whole or not at all.
+    const std::string temp = path + ".tmp" + std::to_string(getpid());
+    bool ok = png_image_write_to_file(&image, temp.c_str(), 0, rgb.data(), 0, nullptr) != 0;
     png_image_free(&image);
+    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(temp.c_str());
     return ok;
 }
 
@@ -167,6 +172,7 @@ public:
         video_->set_title(window::window_title(title_));
         SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
         SDL_StartTextInput();
+        prctl(PR_SET_TIMERSLACK, 1UL);
     }
 
     std::uint64_t now_ms() override {
@@ -198,6 +204,8 @@ public:
         const Steady::time_point end = real_deadline(deadline_ms);
         while (Steady::now() < end) wait_a_while(m, end);
         busy_since_ = Steady::now();
+        static double total = 0; static int n = 0; total += std::chrono::duration<double, std::micro>(busy_since_ - end).count(); ++n;
+        if (n % 100 == 0) std::fprintf(stderr, "mean overshoot %.1f us over %d\n", total / n, n);
     }
 
     void wait_for_key(Machine& m, KeyWait kind) override {

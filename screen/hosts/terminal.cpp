@@ -1,0 +1,338 @@
+// The terminal host: the PC's screen in a text terminal, also over SSH.
+//
+// The text screen is drawn as text in the colours of its attributes, with
+// the terminal's own cursor at the cursor's cell. A graphics screen is drawn
+// by libchafa, as an image where the terminal takes one (kitty, sixel,
+// iTerm2), otherwise as symbols with the characters of the text grid written
+// over them as text. Only cells that changed are written, at most about 30
+// times a second, and every picture that stays on screen for a frame or more
+// is shown. Keys come from the terminal in raw mode and from the key script;
+// time is real (RealClock, --speed). At the end the last picture stays, the
+// prompt returns below it and the terminal is as it was.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "screen/hosts/hosts.h"
+#include "screen/hosts/terminal_keys.h"
+#include "screen/hosts/terminal_picture.h"
+#include "screen/hosts/terminal_screen.h"
+#include "screen/hosts/terminal_tty.h"
+
+namespace pc {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// About 30 pictures a second; a KeyPressed poll that finds no key lets as
+// much time pass.
+constexpr auto kFrameInterval = std::chrono::milliseconds(33);
+// Most bells sounded at once: a burst of them is one long beep anyway.
+constexpr std::uint64_t kMaxBellsAtOnce = 3;
+// Cell size assumed for a sixel image where the terminal does not say it.
+constexpr int kDefaultCellWidth = 10, kDefaultCellHeight = 20;
+
+constexpr const char* kBeginUpdate = "\x1b[?2026h";  // terminals that know it show the frame at once
+constexpr const char* kEndUpdate = "\x1b[?2026l";
+constexpr const char* kClear = "\x1b[0m\x1b[H\x1b[2J";
+constexpr const char* kHideCursor = "\x1b[?25l";
+constexpr const char* kShowCursor = "\x1b[?25h";
+
+// What the terminal shows now, so that the next picture writes only changes.
+struct ShownScreen {
+    enum class Kind { Unknown, TooSmall, Cells, Image };
+    Kind kind = Kind::Unknown;
+    PictureLayout layout;
+    VideoMode mode = VideoMode::Text80;
+    TermFrame frame;
+    int cols = 0, rows = 0;  // terminal size it was drawn for
+};
+
+class TerminalHost final : public Host {
+public:
+    TerminalHost(const Options& options, const ProgramInfo& info)
+        : options_(options), info_(info), feeder_(options_.keys), clock_(options.speed),
+          start_of_day_(start_time_of_day(options)), abilities_(detect_terminal_abilities()), painter_(abilities_) {}
+
+    ~TerminalHost() override { device_.leave_raw_mode(); }
+
+    bool start(std::string& error) {
+        if (!device_.enter_raw_mode(error)) return false;
+        size_ = device_.size();
+        TerminalDevice::write_all(std::string(kHideCursor) + kClear);
+        return true;
+    }
+
+    std::uint64_t now_ms() override { return clock_.now_ms(); }
+
+    TimeOfDay time_of_day() override { return time_of_day_after(start_of_day_, now_ms()); }
+
+    // Output goes on at full speed; the terminal sees a picture once a frame.
+    void present(const Machine& m) override {
+        sound_bells(m);
+        if (Steady::now() < next_frame_) return;
+        read_input(Steady::now());
+        if (needs_draw(m)) draw(m);
+    }
+
+    void wait_until(Machine& m, std::uint64_t deadline_ms) override {
+        wait(m, clock_.real_time_of(deadline_ms), false);
+    }
+
+    void wait_for_key(Machine& m, KeyWait kind) override {
+        const Steady::time_point until = kind == KeyWait::Read ? Steady::time_point::max() : Steady::now() + kFrameInterval;
+        wait(m, until, true);
+    }
+
+    int finish(const Machine& m, int exit_code) override {
+        sound_bells(m);
+        take_events();
+        if (needs_draw(m)) draw(m);
+        device_.leave_raw_mode();  // writes the exit sequence: below the picture, colours reset, cursor shown
+        const bool dumped = write_requested_dumps(m, options_, info_.name);
+        if (options_.stats) {
+            std::fprintf(stderr, "program time %llu ms, %llu pictures, %llu bytes to the terminal\n",
+                         static_cast<unsigned long long>(now_ms()), static_cast<unsigned long long>(pictures_),
+                         static_cast<unsigned long long>(bytes_written_));
+        }
+        return dumped ? exit_code : 2;
+    }
+
+private:
+    // The one waiting loop: keeps the screen up to date, takes keys from the
+    // terminal and the script, follows resizes, and sleeps in poll() until
+    // the next thing to do. Returns at `until`, or with `until_key` as soon
+    // as a key or a Break is in the machine.
+    void wait(Machine& m, Steady::time_point until, bool until_key) {
+        for (;;) {
+            deliver_keys(m);
+            take_events();
+            const Steady::time_point now = Steady::now();
+            if (now >= next_frame_ && needs_draw(m)) draw(m);
+            if (until_key && (m.key_waiting() || m.break_pending())) return;
+            if (now >= until) return;
+            if (until_key && input_closed_ && feeder_.exhausted() && until == Steady::time_point::max()) {
+                throw ProgramEnd{128 + SIGHUP};  // the terminal is gone: no key can ever come
+            }
+            sleep_for_input(next_wake(m, until));
+        }
+    }
+
+    Steady::time_point next_wake(const Machine& m, Steady::time_point until) const {
+        Steady::time_point t = until;
+        if (needs_draw(m)) t = std::min(t, next_frame_);
+        if (const std::optional<std::uint64_t> next = feeder_.next_at()) t = std::min(t, clock_.real_time_of(*next));
+        if (decoder_.pending()) t = std::min(t, escape_deadline_);
+        return t;
+    }
+
+    // --- keys ---------------------------------------------------------------
+
+    void sleep_for_input(Steady::time_point until) {
+        const Steady::time_point now = Steady::now();
+        int timeout_ms = -1;
+        if (until != Steady::time_point::max()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+            timeout_ms = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+        }
+        pollfd fds[2] = {{device_.wake_fd(), POLLIN, 0}, {input_closed_ ? -1 : STDIN_FILENO, POLLIN, 0}};
+        poll(fds, 2, timeout_ms);
+        read_input(Steady::now());
+    }
+
+    // Takes whatever the terminal has sent, without waiting.
+    void read_input(Steady::time_point now) {
+        while (!input_closed_) {
+            pollfd in{STDIN_FILENO, POLLIN, 0};
+            if (poll(&in, 1, 0) <= 0) break;
+            if (in.revents & (POLLERR | POLLNVAL)) {
+                input_closed_ = true;
+                break;
+            }
+            std::uint8_t bytes[256];
+            const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
+            if (n <= 0) {
+                input_closed_ = true;
+                break;
+            }
+            for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i], typed_);
+            if (decoder_.pending()) escape_deadline_ = now + std::chrono::milliseconds(TerminalKeyDecoder::kEscapeTimeoutMs);
+        }
+        if (decoder_.pending() && now >= escape_deadline_) decoder_.timeout(typed_);
+    }
+
+    void deliver_keys(Machine& m) {
+        for (const TermInput& in : typed_) {
+            if (in.is_break) m.press_break();
+            else m.push_key(in.key);
+        }
+        typed_.clear();
+        feeder_.deliver_due(m, clock_.now_ms());
+    }
+
+    // --- the terminal's own events --------------------------------------------
+
+    void take_events() {
+        const TerminalEvents e = device_.take_events();
+        if (!e.resized && !e.continued) return;
+        size_ = device_.size();
+        shown_.kind = ShownScreen::Kind::Unknown;  // redraw it all, from a cleared screen
+    }
+
+    void sound_bells(const Machine& m) {
+        if (m.bells() <= bells_sounded_) return;
+        const std::uint64_t n = std::min(m.bells() - bells_sounded_, kMaxBellsAtOnce);
+        bells_sounded_ = m.bells();
+        TerminalDevice::write_all(std::string(static_cast<std::size_t>(n), '\a'));
+    }
+
+    // --- pictures -------------------------------------------------------------
+
+    bool needs_draw(const Machine& m) const {
+        if (shown_.kind == ShownScreen::Kind::Unknown) return true;
+        if (shown_.kind == ShownScreen::Kind::TooSmall) return terminal_fits(size_.cols, size_.rows);
+        return m.version() != drawn_version_ || (m.cursor_visible() && cursor_of(m) != drawn_cursor_);
+    }
+
+    static std::pair<int, int> cursor_of(const Machine& m) {
+        return {std::clamp(m.cursor_column(), 1, Machine::kColumns), std::clamp(m.cursor_row(), 1, Machine::kRows)};
+    }
+
+    void draw(const Machine& m) {
+        const Steady::time_point started = Steady::now();
+        std::string out = kBeginUpdate;
+        if (!terminal_fits(size_.cols, size_.rows)) draw_too_small(out);
+        else if (m.mode() == VideoMode::Text80) draw_text_screen(m, out);
+        else if (abilities_.pixels != PixelProtocol::None) draw_image(m, out);
+        else draw_symbols(m, out);
+        out += kEndUpdate;
+        TerminalDevice::write_all(out);
+        drawn_version_ = m.version();
+        drawn_cursor_ = cursor_of(m);
+        shown_.cols = size_.cols;
+        shown_.rows = size_.rows;
+        ++pictures_;
+        bytes_written_ += out.size();
+        next_frame_ = std::max(started + kFrameInterval, Steady::now());
+    }
+
+    // Starts a fresh screen when the layout differs from what is shown;
+    // returns the frame shown, if the new one can be written over it.
+    const TermFrame* prepare(ShownScreen::Kind kind, VideoMode mode, const PictureLayout& layout, std::string& out) {
+        const bool same = shown_.kind == kind && shown_.mode == mode && shown_.layout == layout &&
+                          shown_.cols == size_.cols && shown_.rows == size_.rows;
+        if (same) return &shown_.frame;
+        out += kClear;
+        shown_.kind = kind;
+        shown_.mode = mode;
+        shown_.layout = layout;
+        shown_.frame = TermFrame{};
+        // A fatal signal leaves the prompt below the picture too.
+        device_.set_exit_sequence(std::string(kEndUpdate) + "\x1b[0m" + kShowCursor + cursor_to(1, layout.rows) + "\r\n");
+        return nullptr;
+    }
+
+    void draw_too_small(std::string& out) {
+        if (shown_.kind == ShownScreen::Kind::TooSmall && shown_.cols == size_.cols && shown_.rows == size_.rows) return;
+        prepare(ShownScreen::Kind::TooSmall, VideoMode::Text80, PictureLayout{size_.cols, 1, 1, 1, 0}, out);
+        std::string message = "Please make this terminal at least " + std::to_string(kMinTerminalCols) + "x" +
+                              std::to_string(kMinTerminalRows) + " (it is " + std::to_string(size_.cols) + "x" +
+                              std::to_string(size_.rows) + ")";
+        if (size_.cols > 0 && message.size() > static_cast<std::size_t>(size_.cols)) message.resize(size_.cols);
+        out += kHideCursor;
+        out += message;
+    }
+
+    void draw_text_screen(const Machine& m, std::string& out) {
+        const PictureLayout layout = screen_layout(VideoMode::Text80, size_.cols, size_.rows);
+        const TermFrame* shown = prepare(ShownScreen::Kind::Cells, VideoMode::Text80, layout, out);
+        TermFrame frame = text_screen_frame(m, abilities_.depth);
+        append_frame_update(shown, frame, 1, 1, out);
+        const auto [col, row] = cursor_of(m);
+        out += cursor_to(col, row);
+        out += kShowCursor;
+        shown_.frame = std::move(frame);
+    }
+
+    void draw_symbols(const Machine& m, std::string& out) {
+        const PictureLayout layout = screen_layout(m.mode(), size_.cols, size_.rows);
+        const TermFrame* shown = prepare(ShownScreen::Kind::Cells, m.mode(), layout, out);
+        Picture picture = render_picture(m);
+        const std::vector<OverlayChar> overlay = lift_text_overlay(m, layout, picture);
+        thicken_lines(picture, layout.cols, layout.rows);
+        TermFrame frame = painter_.symbols(picture, layout.cols, layout.rows);
+        apply_overlay(overlay, picture.palette, abilities_.depth, frame);
+        out += kHideCursor;
+        append_frame_update(shown, frame, 1, 1, out);
+        shown_.frame = std::move(frame);
+    }
+
+    void draw_image(const Machine& m, std::string& out) {
+        const PictureLayout layout = pixel_layout(size_.cols, size_.rows);
+        prepare(ShownScreen::Kind::Image, m.mode(), layout, out);
+        const Picture picture = render_picture(m);
+        int cell_width = 0, cell_height = 0;
+        if (abilities_.pixels == PixelProtocol::Sixel) {
+            // Sixels are drawn pixel for pixel: the image must be as large as its cells.
+            cell_width = size_.cell_width > 0 ? size_.cell_width : kDefaultCellWidth;
+            cell_height = size_.cell_height > 0 ? size_.cell_height : kDefaultCellHeight;
+        } else {
+            // The terminal scales the image to its cells: send the screen's own pixels.
+            cell_width = (picture.width + layout.cols - 1) / layout.cols;
+            cell_height = (picture.height + layout.rows - 1) / layout.rows;
+        }
+        out += kHideCursor;
+        // Earlier frames would stay in the terminal's memory under the new one.
+        if (abilities_.pixels == PixelProtocol::Kitty) out += "\x1b_Ga=d,d=A\x1b\\";
+        out += cursor_to(1, 1);
+        out += painter_.image(picture, layout.cols, layout.rows, cell_width, cell_height);
+    }
+
+    const Options options_;
+    const ProgramInfo info_;
+    ScriptFeeder feeder_;
+    RealClock clock_;
+    TimeOfDay start_of_day_;
+    TerminalAbilities abilities_;
+    ChafaPainter painter_;
+    TerminalDevice device_;
+    TerminalSize size_;
+
+    TerminalKeyDecoder decoder_;
+    std::vector<TermInput> typed_;  // keys read, not yet in the machine
+    Steady::time_point escape_deadline_{};
+    bool input_closed_ = false;
+
+    ShownScreen shown_;
+    std::uint64_t drawn_version_ = 0;
+    std::pair<int, int> drawn_cursor_{0, 0};
+    Steady::time_point next_frame_{};
+    std::uint64_t bells_sounded_ = 0;
+    std::uint64_t pictures_ = 0;
+    std::uint64_t bytes_written_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_terminal_host(const Options& options, const ProgramInfo& info, std::string& error) {
+    if (!on_terminal()) {
+        error = "the terminal host needs standard input and output to be a terminal";
+        return nullptr;
+    }
+    auto host = std::make_unique<TerminalHost>(options, info);
+    if (!host->start(error)) return nullptr;
+    return host;
+}
+
+}  // namespace pc

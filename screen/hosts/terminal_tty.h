@@ -1,0 +1,56 @@
+// The terminal the run takes over: raw mode for the keys, its size, and the
+// way back to the mode it was in on every way out, signals included.
+//
+// Raw mode is what cfmakeraw sets: no echo, no line editing, no signals from
+// keys (so Ctrl+C, Ctrl-S, Ctrl-Z reach the program as bytes), no flow
+// control, no CR translation and no output processing. A fatal signal
+// (SIGTERM, SIGHUP, SIGINT, SIGQUIT or a crash) writes a prepared
+// "reset the colours, show the cursor" sequence, puts the saved mode back
+// and dies of the same signal, so that the shell sees 128 + its number.
+// SIGTSTP gives the terminal back while stopped; SIGCONT and SIGWINCH are
+// reported through a descriptor that poll() can wait on.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+struct TerminalSize {
+    int cols = 0, rows = 0;
+    int cell_width = 0, cell_height = 0;  // pixels, 0 where the terminal does not say
+};
+
+struct TerminalEvents {
+    bool resized = false;    // SIGWINCH
+    bool continued = false;  // SIGCONT: raw mode was set again, the screen may be lost
+};
+
+class TerminalDevice {
+public:
+    // Only one at a time: the signal handlers are the process's.
+    TerminalDevice() = default;
+    ~TerminalDevice() { leave_raw_mode(); }
+    TerminalDevice(const TerminalDevice&) = delete;
+    TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+    // Saves the mode of standard input, sets raw mode and installs the
+    // handlers; false (with `error`) if standard input is no terminal.
+    bool enter_raw_mode(std::string& error);
+    // Restores the saved mode and the previous handlers; safe to repeat.
+    void leave_raw_mode();
+
+    TerminalSize size() const;
+    // Readable when a signal has something to report; take_events() drains it.
+    int wake_fd() const;
+    TerminalEvents take_events();
+
+    // What a fatal signal writes before it restores the mode (at most 120
+    // bytes): reset colours, show the cursor, go below the picture.
+    void set_exit_sequence(std::string_view bytes);
+
+    // Writes all of `bytes` to standard output, waiting as the terminal needs.
+    static void write_all(std::string_view bytes);
+};
+
+}  // namespace pc

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Measures the window host in a virtual X server (or on $DISPLAY with
+# --here): the CPU it uses while a program waits, and whether pauses keep
+# their length.
+#  1. hats, 100 trials with 3 friends: its 2000 ms pauses after the successes
+#     take nearly all of the run; CPU of the process over 10 s of them.
+#  2. hats, 100 trials with 14 friends: no success, the trials are over at
+#     once and hats polls KeyPressed for its final key; CPU over 5 s of that.
+#  3. galton, 100 balls: 1000 flashes of 20 ms, 20.0 s of delays; the run's
+#     program time against 20.0 s plus the drawing, which the headless host
+#     (virtual time, no waiting) measures on its own.
+# Usage: window_measure.sh BIN_DIR [--here]. A Release build gives the
+# figures that count.
+set -u
+
+BIN=${1:?usage: window_measure.sh BIN_DIR [--here]}
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ "${2:-}" != --here ]; then
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(head -1 "$work/display")"
+fi
+unset SDL_VIDEODRIVER
+
+ticks_per_second=$(getconf CLK_TCK)
+
+# cpu_ticks PID: user + system time of the process so far, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+now_ns() { date +%s%N; }
+
+# cpu_percent PID FROM TO: share of one core used between FROM and TO
+# seconds after the start, as a percentage.
+cpu_percent() {
+    local pid=$1
+    sleep "$2"
+    local t0 c0 t1 c1
+    t0=$(now_ns); c0=$(cpu_ticks "$pid")
+    sleep "$(($3 - $2))"
+    t1=$(now_ns); c1=$(cpu_ticks "$pid")
+    awk -v c=$((c1 - c0)) -v hz="$ticks_per_second" -v ns=$((t1 - t0)) \
+        'BEGIN { printf "%.2f%% of one core (%d ticks in %.2f s)", 100 * c / hz / (ns / 1e9), c, ns / 1e9 }'
+}
+
+# wait_title TEXT SECONDS: until a window has that title.
+wait_title() {
+    for _ in $(seq $(($2 * 10))); do
+        xdotool search --name "^$1\$" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+close_window() {
+    local wid
+    wid=$(xdotool search --name "^$1" | head -1)
+    xdotool windowfocus --sync "$wid"
+    xdotool key space
+}
+
+echo "1. hats, 2000 ms pauses:"
+"$BIN/hats" --window --keys 'x100\n3\n' >/dev/null 2>&1 &
+pid=$!
+echo "   $(cpu_percent $pid 2 12)"
+kill $pid; wait $pid 2>/dev/null
+
+echo "2. hats, the final wait (KeyPressed polling):"
+"$BIN/hats" --window --keys 'x100\n14\n' >/dev/null 2>&1 &
+pid=$!
+echo "   $(cpu_percent $pid 3 8)"
+kill $pid; wait $pid 2>/dev/null
+
+echo "3. galton, 100 balls:"
+start=$(now_ns)
+"$BIN/galton" --headless --keys '100\n' >/dev/null
+drawing_ms=$((($(now_ns) - start) / 1000000))
+"$BIN/galton" --window --keys '100\n' --stats 2>"$work/galton.err" &
+pid=$!
+wait_title "galton - program ended" 60 || echo "   galton did not end"
+close_window galton
+wait $pid
+window_ms=$(sed -n 's/^program time \([0-9]*\) ms.*/\1/p' "$work/galton.err")
+awk -v w="$window_ms" -v d="$drawing_ms" 'BEGIN {
+    printf "   window run %d ms; 20000 ms of delays + %d ms of drawing (headless) = %d ms; off by %+.2f%%\n",
+           w, d, 20000 + d, 100 * (w - 20000 - d) / (20000 + d) }'
+echo "   $(cat "$work/galton.err")"

@@ -1,0 +1,465 @@
+// The terminal host's own logic, without a terminal: the decoding of the
+// bytes a terminal sends into keys, the layout of the screen on the
+// terminal, the characters lifted off a graphics picture and written over
+// it, the colours, and the frame updates that write only what changed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "screen/font8x8.h"
+#include "screen/hosts/terminal_keys.h"
+#include "screen/hosts/terminal_screen.h"
+#include "screen/machine.h"
+#include "screen/picture.h"
+
+namespace {
+
+using pc::Key;
+using pc::TermInput;
+namespace scan = pc::scan;
+
+TermInput ch(std::uint8_t c) { return TermInput{false, Key::character(c)}; }
+TermInput ext(std::uint8_t s) { return TermInput{false, Key::extended_key(s)}; }
+const TermInput kBreak{true, Key{}};
+
+std::string describe(const std::vector<TermInput>& keys) {
+    std::string s;
+    for (const TermInput& k : keys) {
+        if (k.is_break) s += "[break]";
+        else if (k.key.extended) s += "[ext " + std::to_string(k.key.scan) + "]";
+        else s += "[" + std::to_string(k.key.code) + "]";
+    }
+    return s;
+}
+
+// --- key decoding -------------------------------------------------------------
+
+TEST(TerminalKeys, BytesOfOneKey) {
+    struct Case {
+        const char* bytes;
+        TermInput key;
+    };
+    const std::vector<Case> cases = {
+        {"a", ch('a')},        {"Z", ch('Z')},        {"~", ch('~')},        {" ", ch(' ')},
+        {"\r", ch(13)},        {"\x7f", ch(8)},       {"\x08", ch(8)},       {"\t", ch(9)},
+        {"\x01", ch(1)},       {"\x04", ch(4)},       {"\x06", ch(6)},       {"\x13", ch(19)},
+        {"\x1a", ch(26)},      {"\x1b", ch(27)},      {"\x03", kBreak},
+        // Cursor keys, normal and application mode, and with modifiers.
+        {"\x1b[A", ext(scan::kUp)},     {"\x1b[B", ext(scan::kDown)},   {"\x1b[C", ext(scan::kRight)},
+        {"\x1b[D", ext(scan::kLeft)},   {"\x1bOA", ext(scan::kUp)},     {"\x1bOD", ext(scan::kLeft)},
+        {"\x1b[1;5A", ext(scan::kUp)},  {"\x1b[1;2D", ext(scan::kLeft)},
+        // Home and End in their xterm, application and VT220 forms.
+        {"\x1b[H", ext(scan::kHome)},   {"\x1b[F", ext(scan::kEnd)},    {"\x1bOH", ext(scan::kHome)},
+        {"\x1bOF", ext(scan::kEnd)},    {"\x1b[1~", ext(scan::kHome)},  {"\x1b[4~", ext(scan::kEnd)},
+        {"\x1b[7~", ext(scan::kHome)},  {"\x1b[8~", ext(scan::kEnd)},
+        // F1..F4 as SS3, F1..F10 as CSI n ~ (16 skipped), the Linux console's F1..F5.
+        {"\x1bOP", ext(59)},  {"\x1bOQ", ext(60)},  {"\x1bOR", ext(61)},  {"\x1bOS", ext(62)},
+        {"\x1b[1;2P", ext(59)},
+        {"\x1b[11~", ext(59)}, {"\x1b[12~", ext(60)}, {"\x1b[13~", ext(61)}, {"\x1b[14~", ext(62)},
+        {"\x1b[15~", ext(63)}, {"\x1b[17~", ext(64)}, {"\x1b[18~", ext(65)}, {"\x1b[19~", ext(66)},
+        {"\x1b[20~", ext(67)}, {"\x1b[21~", ext(68)}, {"\x1b[15;5~", ext(63)},
+        {"\x1b[[A", ext(59)},  {"\x1b[[E", ext(63)},
+        // UTF-8 letters of the machine's character set.
+        {"\xc3\xa8", ch(pc::cp::kEGrave)},  {"\xc3\xa0", ch(pc::cp::kAGrave)}, {"\xc3\xa9", ch(pc::cp::kEAcute)},
+        {"\xc3\xac", ch(pc::cp::kIGrave)},  {"\xc3\xb2", ch(pc::cp::kOGrave)}, {"\xc3\xb9", ch(pc::cp::kUGrave)},
+        {"\xc3\x89", ch(pc::cp::kCapitalEAcute)}, {"\xc3\xa7", ch(pc::cp::kCCedilla)},
+        {"\xc2\xa3", ch(pc::cp::kPound)},   {"\xc2\xb0", ch(pc::cp::kDegree)},
+    };
+    for (const Case& c : cases) {
+        const auto keys = pc::decode_terminal_bytes(c.bytes);
+        EXPECT_EQ(keys, std::vector<TermInput>{c.key}) << "bytes of " << describe({c.key}) << " gave " << describe(keys);
+    }
+}
+
+TEST(TerminalKeys, BytesThatAreNoKeyOfTheOldKeyboard) {
+    const std::vector<std::string> dropped = {
+        "\x1b[2~",  "\x1b[3~",  "\x1b[5~",  "\x1b[6~",  "\x1b[16~", "\x1b[22~", "\x1b[24~",  // Insert, Delete, pages, F11, F12
+        "\x1b[Z",   "\x1b[<0;3;4M", "\x1bOM",  "\x1b[[F",                                   // back-tab, a mouse report, keypad
+        std::string(1, '\0'),                                                                 // Ctrl+Space
+        "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xc3",                                          // euro, emoji, cut-off character
+        "\xc0\xaf", "\xed\xa0\x80", "\xf5\x80\x80\x80", "\x80", "\xff",                      // malformed UTF-8
+    };
+    for (const std::string& bytes : dropped) {
+        EXPECT_TRUE(pc::decode_terminal_bytes(bytes).empty()) << describe(pc::decode_terminal_bytes(bytes));
+    }
+}
+
+TEST(TerminalKeys, MixedStreams) {
+    struct Case {
+        std::string bytes;
+        std::vector<TermInput> keys;
+    };
+    const std::vector<Case> cases = {
+        {"ab\x1b[Ac\r", {ch('a'), ch('b'), ext(scan::kUp), ch('c'), ch(13)}},
+        // Esc before something that starts no sequence is an Esc of its own.
+        {"\x1bx", {ch(27), ch('x')}},
+        {"\x1b\x1b[B", {ch(27), ext(scan::kDown)}},
+        {"\x1b\r", {ch(27), ch(13)}},
+        // A control inside a sequence breaks it off and counts by itself.
+        {"\x1b[1\x03", {kBreak}},
+        {"\x1bO\r", {ch(13)}},
+        // A character broken off by another byte: the byte still counts.
+        {"\xc3" "a", {ch('a')}},
+        {"\xe2\x82" "\x1b[C", {ext(scan::kRight)}},
+        {"1\xc3\xa8\x7f" "50\r", {ch('1'), ch(pc::cp::kEGrave), ch(8), ch('5'), ch('0'), ch(13)}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pc::decode_terminal_bytes(c.bytes), c.keys) << describe(pc::decode_terminal_bytes(c.bytes));
+    }
+}
+
+TEST(TerminalKeys, ALoneEscWaitsForTheTimeout) {
+    pc::TerminalKeyDecoder d;
+    std::vector<TermInput> out;
+    d.feed(0x1b, out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(d.pending());
+    d.timeout(out);
+    EXPECT_EQ(out, std::vector<TermInput>{ch(27)});
+    EXPECT_FALSE(d.pending());
+}
+
+TEST(TerminalKeys, SequencesAndCharactersMaySpanReads) {
+    pc::TerminalKeyDecoder d;
+    std::vector<TermInput> out;
+    for (std::uint8_t b : {0x1b, '[', '1', '5'}) d.feed(b, out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(d.pending());
+    d.feed('~', out);
+    d.feed(0xc3, out);
+    EXPECT_TRUE(d.pending());
+    d.feed(0xb9, out);
+    EXPECT_EQ(out, (std::vector<TermInput>{ext(63), ch(pc::cp::kUGrave)}));
+    EXPECT_FALSE(d.pending());
+}
+
+TEST(TerminalKeys, ATimeoutDropsAnUnfinishedSequence) {
+    for (const std::string& bytes : {std::string("\x1b["), std::string("\x1b[1;"), std::string("\x1bO"),
+                                     std::string("\xe2\x82")}) {
+        pc::TerminalKeyDecoder d;
+        std::vector<TermInput> out;
+        for (char b : bytes) d.feed(static_cast<std::uint8_t>(b), out);
+        d.timeout(out);
+        EXPECT_TRUE(out.empty()) << describe(out);
+        d.feed('q', out);
+        EXPECT_EQ(out, std::vector<TermInput>{ch('q')}) << "the decoder starts afresh";
+    }
+}
+
+// --- layout -------------------------------------------------------------------
+
+TEST(TerminalLayout, WholeMultiplesOfTheGrid) {
+    using pc::PictureLayout;
+    using pc::VideoMode;
+    struct Case {
+        VideoMode mode;
+        int cols, rows;
+        PictureLayout layout;
+    };
+    const std::vector<Case> cases = {
+        {VideoMode::Text80, 80, 25, {80, 25, 1, 1, 80}},
+        {VideoMode::Text80, 200, 80, {80, 25, 1, 1, 80}},  // text stays cell for cell
+        {VideoMode::HiRes, 80, 25, {80, 25, 1, 1, 80}},
+        {VideoMode::HiRes, 100, 30, {80, 25, 1, 1, 80}},
+        {VideoMode::HiRes, 160, 50, {160, 50, 2, 2, 80}},
+        {VideoMode::HiRes, 250, 49, {80, 25, 1, 1, 80}},   // the rows decide
+        {VideoMode::HiRes, 240, 80, {240, 75, 3, 3, 80}},
+        {VideoMode::ColorGraph, 80, 25, {80, 25, 2, 1, 40}},
+        {VideoMode::ColorGraph, 170, 60, {160, 50, 4, 2, 40}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pc::screen_layout(c.mode, c.cols, c.rows), c.layout) << c.cols << "x" << c.rows;
+    }
+}
+
+TEST(TerminalLayout, TheSmallestTerminal) {
+    EXPECT_TRUE(pc::terminal_fits(80, 25));
+    EXPECT_TRUE(pc::terminal_fits(300, 100));
+    EXPECT_FALSE(pc::terminal_fits(79, 25));
+    EXPECT_FALSE(pc::terminal_fits(80, 24));
+    EXPECT_FALSE(pc::terminal_fits(0, 0));
+}
+
+TEST(TerminalLayout, ImagesKeepTheScreenShapeAndTheBottomRowFree) {
+    struct Case {
+        int cols, rows, want_cols, want_rows;
+    };
+    const std::vector<Case> cases = {{80, 25, 76, 23}, {80, 26, 80, 25}, {200, 26, 80, 25}, {100, 60, 100, 31}};
+    for (const Case& c : cases) {
+        const pc::PictureLayout l = pc::pixel_layout(c.cols, c.rows);
+        EXPECT_EQ(l.cols, c.want_cols) << c.cols << "x" << c.rows;
+        EXPECT_EQ(l.rows, c.want_rows) << c.cols << "x" << c.rows;
+        EXPECT_LT(l.rows, c.rows);
+    }
+}
+
+// --- text over a graphics picture ---------------------------------------------
+
+void write_at(pc::Machine& m, int column, int row, const std::string& text) {
+    m.goto_xy(column, row);
+    for (char c : text) m.write_char(static_cast<std::uint8_t>(c));
+}
+
+int lit_pixels_in_cell(const pc::Picture& p, int column, int row) {
+    int n = 0;
+    for (int y = 8 * (row - 1); y < 8 * row; ++y) {
+        for (int x = 8 * (column - 1); x < 8 * column; ++x) n += p.index[static_cast<std::size_t>(y) * p.width + x] != 0;
+    }
+    return n;
+}
+
+TEST(TerminalOverlay, TextOnTheTwoColourScreenBecomesCharactersAtItsCells) {
+    pc::Machine m;
+    m.hires();
+    write_at(m, 45, 4, "Esperimenti n.");
+    write_at(m, 66, 4, "150");
+    m.draw(0, 100, 639, 100, 1);  // a line through row 13, where no text is
+    pc::Picture p = pc::render_picture(m);
+    const auto layout = pc::screen_layout(pc::VideoMode::HiRes, 100, 30);
+    const auto overlay = pc::lift_text_overlay(m, layout, p);
+
+    std::string text;
+    for (const pc::OverlayChar& o : overlay) {
+        EXPECT_EQ(o.row, 3);
+        EXPECT_EQ(o.fg, 1);
+        EXPECT_EQ(o.bg, 0);
+        text += static_cast<char>(o.ch);
+    }
+    EXPECT_EQ(text, "Esperimentin.150") << "blanks stay in the picture";
+    EXPECT_EQ(overlay.front().col, 44);
+    EXPECT_EQ(overlay[11].col, 56) << "'n' after the blank";
+    EXPECT_EQ(overlay[13].col, 65);
+    for (int column = 45; column <= 68; ++column) EXPECT_EQ(lit_pixels_in_cell(p, column, 4), 0) << column;
+    EXPECT_EQ(lit_pixels_in_cell(p, 10, 13), 8) << "the line stays in the picture";
+}
+
+TEST(TerminalOverlay, FourColourScreenCellsAreTwoColumnsWideAndStopAtColumn40) {
+    pc::Machine m;
+    m.graph_color_mode();
+    m.palette(4);
+    write_at(m, 2, 2, "Piano di");
+    write_at(m, 39, 20, "1234");  // columns 41 and 42 lie off the raster
+    pc::Picture p = pc::render_picture(m);
+    const auto overlay = pc::lift_text_overlay(m, pc::screen_layout(pc::VideoMode::ColorGraph, 80, 25), p);
+    ASSERT_EQ(overlay.size(), 9u);
+    EXPECT_EQ(overlay[0], (pc::OverlayChar{2, 1, U'P', 2, 0})) << "text colour 2 from the attribute 0x0E";
+    EXPECT_EQ(overlay[6].col, 2 * (9 - 1)) << "the last 'i' of \"Piano di\" at column 9";
+    EXPECT_EQ(overlay[7], (pc::OverlayChar{76, 19, U'1', 2, 0}));
+    EXPECT_EQ(overlay[8], (pc::OverlayChar{78, 19, U'2', 2, 0}));
+}
+
+TEST(TerminalOverlay, LargerCellsTakeTheCharacterInTheirFirstColumnAndMiddleRow) {
+    pc::Machine m;
+    m.hires();
+    write_at(m, 3, 2, "A");
+    for (const auto& [cols, rows, col, row] : std::vector<std::array<int, 4>>{{160, 50, 4, 2}, {240, 75, 6, 4}}) {
+        pc::Picture p = pc::render_picture(m);
+        const auto overlay = pc::lift_text_overlay(m, pc::screen_layout(pc::VideoMode::HiRes, cols, rows), p);
+        ASSERT_EQ(overlay.size(), 1u);
+        EXPECT_EQ(overlay[0].col, col) << cols;
+        EXPECT_EQ(overlay[0].row, row) << cols;
+    }
+}
+
+TEST(TerminalOverlay, CharactersThatDoNotShowStayInThePicture) {
+    pc::Machine m;
+    m.hires();
+    write_at(m, 1, 1, "X");
+    for (int y = 0; y < 8; ++y) m.draw(0, y, 7, y, 1);  // painted over: the cell is all white
+    m.goto_xy(3, 1);
+    m.write_char(1);  // a code without a Unicode form: its glyph is the picture's
+    pc::Picture p = pc::render_picture(m);
+    const auto overlay = pc::lift_text_overlay(m, pc::screen_layout(pc::VideoMode::HiRes, 80, 25), p);
+    EXPECT_TRUE(overlay.empty());
+    EXPECT_EQ(lit_pixels_in_cell(p, 1, 1), 64);
+    EXPECT_GT(lit_pixels_in_cell(p, 3, 1), 0);
+}
+
+TEST(TerminalOverlay, TheCharactersGoOverTheFrame) {
+    pc::TermFrame frame(4, 2);
+    const std::vector<pc::Rgb> palette = {{0, 0, 0}, {0x55, 0xFF, 0x55}};
+    pc::apply_overlay({{1, 1, U'\u00E8', 1, 0}, {9, 9, U'x', 1, 0}}, palette, pc::ColourDepth::Direct, frame);
+    EXPECT_EQ(frame.at(1, 1).ch, U'\u00E8');
+    EXPECT_EQ(frame.at(1, 1).fg, (pc::TermColour{pc::TermColour::Kind::Rgb, 0x55FF55}));
+    EXPECT_EQ(frame.at(1, 1).bg, (pc::TermColour{pc::TermColour::Kind::Rgb, 0}));
+    EXPECT_EQ(frame.at(0, 0).ch, U' ') << "the rest is untouched, the cell off the frame ignored";
+}
+
+TEST(TerminalOverlay, ThinLinesThickenWithinTheirCell) {
+    pc::Picture p;
+    p.width = 16;
+    p.height = 16;
+    p.index.assign(256, 0);
+    p.palette = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}};
+    for (int x = 0; x < 16; ++x) p.index[7 * 16 + x] = 3;  // the last pixel row of the upper cells
+    p.index[12 * 16 + 12] = 2;                             // a dot inside the lower right cell
+    pc::thicken_lines(p, 2, 2);
+    auto at = [&](int x, int y) { return p.index[static_cast<std::size_t>(y) * 16 + x]; };
+    for (int x = 0; x < 16; ++x) {
+        EXPECT_EQ(at(x, 6), 3) << x;
+        EXPECT_EQ(at(x, 8), 0) << x << ": no second line in the cell below";
+    }
+    EXPECT_EQ(at(11, 11), 2);
+    EXPECT_EQ(at(13, 13), 2);
+    EXPECT_EQ(at(10, 12), 0);
+    EXPECT_EQ(at(12, 14), 0);
+}
+
+// --- colours and frames ---------------------------------------------------------
+
+TEST(TerminalColours, TheAttributeColoursAreTheSixteenAnsiColours) {
+    const std::array<std::uint32_t, 16> ansi = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(pc::terminal_colour(pc::kTextColours[i], pc::ColourDepth::Ansi16),
+                  (pc::TermColour{pc::TermColour::Kind::Ansi, ansi[i]}))
+            << i;
+    }
+}
+
+TEST(TerminalColours, IndexedAndDirectColours) {
+    using K = pc::TermColour::Kind;
+    struct Case {
+        pc::Rgb rgb;
+        std::uint32_t indexed;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0, 0}, 16}, {{255, 255, 255}, 231}, {{255, 0, 0}, 196}, {{0x55, 0x55, 0x55}, 240}, {{0, 0xAA, 0}, 34},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pc::terminal_colour(c.rgb, pc::ColourDepth::Indexed256), (pc::TermColour{K::Indexed, c.indexed}));
+    }
+    EXPECT_EQ(pc::terminal_colour({0x12, 0x34, 0x56}, pc::ColourDepth::Direct), (pc::TermColour{K::Rgb, 0x123456}));
+    EXPECT_EQ(pc::sgr_colours({K::Ansi, 11}, {K::Ansi, 2}), "\x1b[0;93;42m");
+    EXPECT_EQ(pc::sgr_colours({K::Indexed, 196}, {K::Rgb, 0x0A0B0C}), "\x1b[0;38;5;196;48;2;10;11;12m");
+}
+
+TEST(TerminalFrames, TheTextScreenCellForCell) {
+    pc::Machine m;
+    m.text_background(2);
+    m.clr_scr();
+    write_at(m, 3, 2, "\x85!");  // à, in yellow on green
+    const pc::TermFrame f16 = pc::text_screen_frame(m, pc::ColourDepth::Indexed256);
+    EXPECT_EQ(f16.at(2, 1).ch, U'\u00E0');
+    EXPECT_EQ(f16.at(3, 1).ch, U'!');
+    EXPECT_EQ(f16.at(2, 1).fg, (pc::TermColour{pc::TermColour::Kind::Ansi, 11})) << "no 256 colours for text";
+    EXPECT_EQ(f16.at(2, 1).bg, (pc::TermColour{pc::TermColour::Kind::Ansi, 2}));
+    const pc::TermFrame f24 = pc::text_screen_frame(m, pc::ColourDepth::Direct);
+    EXPECT_EQ(f24.at(79, 24).bg, (pc::TermColour{pc::TermColour::Kind::Rgb, 0x00AA00}));
+}
+
+// A small terminal: cursor moves, colour selections and UTF-8 text, enough
+// to replay what append_frame_update writes.
+class ScreenModel {
+public:
+    ScreenModel(int cols, int rows) : cols_(cols), cells_(static_cast<std::size_t>(cols) * rows) {}
+
+    void play(const std::string& bytes) {
+        for (std::size_t i = 0; i < bytes.size();) {
+            if (bytes[i] == '\x1b') {
+                const std::size_t end = bytes.find_first_of("Hm", i);
+                ASSERT_NE(end, std::string::npos);
+                const std::string body = bytes.substr(i + 2, end - i - 2);
+                if (bytes[end] == 'H') {
+                    row_ = std::stoi(body) - 1;
+                    col_ = std::stoi(body.substr(body.find(';') + 1)) - 1;
+                } else {
+                    colours_ = body;
+                }
+                i = end + 1;
+                continue;
+            }
+            std::size_t length = 1;
+            const auto lead = static_cast<unsigned char>(bytes[i]);
+            if (lead >= 0xF0) length = 4;
+            else if (lead >= 0xE0) length = 3;
+            else if (lead >= 0xC0) length = 2;
+            ASSERT_LT(col_, cols_) << "written past the frame";
+            cells_[static_cast<std::size_t>(row_) * cols_ + col_] = bytes.substr(i, length) + "|" + colours_;
+            ++col_;
+            i += length;
+        }
+    }
+
+    const std::string& cell(int col, int row) const { return cells_[static_cast<std::size_t>(row) * cols_ + col]; }
+
+private:
+    int cols_;
+    std::vector<std::string> cells_;
+    int col_ = 0, row_ = 0;
+    std::string colours_;
+};
+
+std::string expected_cell(const pc::TermCell& c) {
+    std::string s;
+    pc::append_utf8(c.ch, s);
+    const std::string sgr = pc::sgr_colours(c.fg, c.bg);
+    return s + "|" + sgr.substr(2, sgr.size() - 3);
+}
+
+pc::TermFrame random_frame(std::mt19937& rng, int cols, int rows) {
+    const char32_t chars[] = {U' ', U'a', U'\u00E8', U'\u2580', U'\U0001FB00'};
+    pc::TermFrame f(cols, rows);
+    for (pc::TermCell& c : f.cells) {
+        c.ch = chars[rng() % 5];
+        c.fg = pc::TermColour{pc::TermColour::Kind::Ansi, static_cast<std::uint32_t>(rng() % 3)};
+        c.bg = pc::TermColour{pc::TermColour::Kind::Ansi, static_cast<std::uint32_t>(rng() % 2)};
+    }
+    return f;
+}
+
+TEST(TerminalFrames, AnUpdateBringsTheScreenToTheNewFrame) {
+    std::mt19937 rng(7);
+    constexpr int kCols = 9, kRows = 4, kLeft = 3, kTop = 2;
+    ScreenModel screen(kCols + kLeft, kRows + kTop);
+    pc::TermFrame shown = random_frame(rng, kCols, kRows);
+    std::string out;
+    pc::append_frame_update(nullptr, shown, kLeft, kTop, out);
+    screen.play(out);
+    for (int round = 0; round < 50; ++round) {
+        pc::TermFrame next = shown;
+        for (int n = 0; n < 6; ++n) next.cells[rng() % next.cells.size()] = random_frame(rng, 1, 1).cells[0];
+        out.clear();
+        pc::append_frame_update(&shown, next, kLeft, kTop, out);
+        screen.play(out);
+        for (int row = 0; row < kRows; ++row) {
+            for (int col = 0; col < kCols; ++col) {
+                const pc::TermCell& want = next.at(col, row);
+                const std::string got = screen.cell(kLeft - 1 + col, kTop - 1 + row);
+                if (want.ch == U' ') {
+                    // A blank shows only its background.
+                    const std::string bg = expected_cell(want).substr(expected_cell(want).rfind(';'));
+                    EXPECT_EQ(got.substr(0, 1), " ");
+                    EXPECT_EQ(got.substr(got.rfind(';')), bg) << round << " " << col << "," << row;
+                } else {
+                    EXPECT_EQ(got, expected_cell(want)) << round << " " << col << "," << row;
+                }
+            }
+        }
+        shown = next;
+    }
+}
+
+TEST(TerminalFrames, OnlyChangedCellsAreWritten) {
+    pc::TermFrame a(5, 3);
+    std::string out;
+    pc::append_frame_update(&a, a, 1, 1, out);
+    EXPECT_EQ(out, "") << "nothing changed, nothing written";
+
+    pc::TermFrame b = a;
+    b.at(2, 1).ch = U'x';
+    b.at(3, 1).ch = U'y';
+    pc::append_frame_update(&a, b, 10, 5, out);
+    EXPECT_EQ(out, pc::cursor_to(12, 6) + pc::sgr_colours(b.at(2, 1).fg, b.at(2, 1).bg) + "xy\x1b[0m")
+        << "one cursor move for a run of cells";
+
+    out.clear();
+    pc::TermFrame other_size(6, 3);
+    pc::append_frame_update(&a, other_size, 1, 1, out);
+    EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 18) << "a frame of another size is written whole";
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# The window host end to end, in a virtual X server with no window manager:
+#  - galton takes "3" and Enter typed into its window, animates the balls and
+#    keeps its last picture, which matches the headless screenshot of the same
+#    run (the capture sampled back to 320x200), also after a resize into a
+#    letterboxed frame; its --screenshot is written at the end, before the
+#    window closes, and the closing key gives exit code 0;
+#  - hats takes a key, then Ctrl+Break: exit code 255, said in the title;
+#  - probe reads an accented letter, Ctrl+C and F1 from the keyboard as the
+#    machine's codes, while the window's own keys (speed, F12) stay out of
+#    the program and do what they say in the title;
+#  - a window closed while the program runs (SIGTERM, which SDL turns into
+#    a quit like a click on the close button) ends it with exit code 255.
+# Usage: window_e2e.sh BIN_DIR. Exit code 77 (skipped) without the tools.
+set -u
+
+BIN=${1:?usage: window_e2e.sh BIN_DIR}
+SKIP=77
+for tool in Xvfb xdotool import convert compare identify; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "skipped: $tool is not installed"
+        exit $SKIP
+    fi
+done
+
+work=$(mktemp -d)
+pids=()
+xvfb_pid=
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $f"; cat "$f"; }; done
+    exit 1
+}
+
+# Sanitizer builds: the X and GL libraries leak by design; leave them be.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -1 "$work/display")"
+
+declare -A PID
+
+# start NAME ARGS...: runs a program in the background, in the work folder.
+start() {
+    local name=$1
+    shift
+    ( cd "$work" && exec "$BIN/$name" "$@" >"$work/$name.out" 2>"$work/$name.err" ) &
+    PID[$name]=$!
+    pids+=("$!")
+}
+
+# ended NAME: waits (up to 15 s) for the program to end; its exit code in CODE.
+ended() {
+    local pid=${PID[$1]}
+    for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    kill -0 "$pid" 2>/dev/null && fail "$1 did not end"
+    wait "$pid"
+    CODE=$?
+}
+
+# window_of NAME: the id of the program's window in WID (waits up to 10 s).
+window_of() {
+    local pid=${PID[$1]}
+    WID=
+    for _ in $(seq 100); do
+        WID=$(xdotool search --name "^$1" 2>/dev/null | head -1)
+        [ -n "$WID" ] && return
+        if ! kill -0 "$pid" 2>/dev/null; then
+            if grep -q "no window host" "$work/$1.err"; then
+                echo "skipped: this build has no window host"
+                exit $SKIP
+            fi
+            fail "$1 ended without a window"
+        fi
+        sleep 0.1
+    done
+    fail "no window for $1"
+}
+
+# wait_title WID TEXT SECONDS: waits until the window's title is TEXT.
+wait_title() {
+    local title=
+    for _ in $(seq $(($3 * 10))); do
+        title=$(xdotool getwindowname "$1" 2>/dev/null)
+        [ "$title" = "$2" ] && return
+        sleep 0.1
+    done
+    fail "title '$title', expected '$2'"
+}
+
+# same_as_headless CAPTURE HEADLESS: the frame of the window's capture (4:3,
+# letterboxed as the host does), sampled at the centre of each pixel of the
+# 320x200 screen, equals the headless screenshot exactly.
+same_as_headless() {
+    local w h fw fh
+    read -r w h < <(identify -format '%w %h\n' "$1")
+    if [ $((w * 3)) -le $((h * 4)) ]; then
+        fw=$w; fh=$(((w * 3 + 2) / 4))
+    else
+        fh=$h; fw=$(((h * 4 + 1) / 3))
+    fi
+    convert "$1" -crop "${fw}x${fh}+$(((w - fw) / 2))+$(((h - fh) / 2))" +repage -sample '320x200!' "$1.sampled.png"
+    local differ
+    differ=$(compare -metric AE "$2" "$1.sampled.png" null: 2>&1)
+    [ "$differ" = 0 ] || fail "$1 differs from the headless screenshot in $differ pixels"
+}
+
+focus() { xdotool windowfocus --sync "$1"; }
+
+# --- galton: typed count, animation, last picture kept --------------------
+start galton --window --screenshot "$work/galton-window.png"
+window_of galton; wid=$WID
+focus "$wid"
+xdotool type 3
+xdotool key Return
+wait_title "$wid" "galton - program ended" 30
+[ -f "$work/galton-window.png" ] || fail "galton's --screenshot was not written when the program ended"
+"$BIN/galton" --headless --keys '3\n' --screenshot "$work/galton-headless.png" || fail "headless galton"
+import -window "$wid" "$work/galton-capture.png"
+same_as_headless "$work/galton-capture.png" "$work/galton-headless.png"
+[ "$(compare -metric AE "$work/galton-window.png" "$work/galton-headless.png" null: 2>&1)" = 0 ] ||
+    fail "galton's --screenshot in the window differs from the headless one"
+# A wide window: the same picture between black bars.
+xdotool windowsize "$wid" 1100 500
+sleep 0.5
+import -window "$wid" "$work/galton-wide.png"
+[ "$(identify -format '%w' "$work/galton-wide.png")" = 1100 ] || fail "the window did not take the new size"
+same_as_headless "$work/galton-wide.png" "$work/galton-headless.png"
+xdotool key space
+ended galton
+[ "$CODE" = 0 ] || fail "galton ended with $CODE"
+echo "ok: galton"
+
+# --- hats: a key, then Ctrl+Break ----------------------------------------
+start hats --window --text "$work/hats.txt"
+window_of hats; wid=$WID
+focus "$wid"
+xdotool key x
+sleep 0.3
+xdotool key ctrl+Break
+wait_title "$wid" "hats - program ended, exit code 255" 10
+grep -q '\^C' "$work/hats.txt" || fail "no ^C in hats' text: $(cat "$work/hats.txt")"
+xdotool key Return
+ended hats
+[ "$CODE" = 255 ] || fail "hats ended with $CODE"
+echo "ok: hats"
+
+# --- probe: typed characters, control and extended keys, window keys -------
+if [ -x "$BIN/probe" ]; then
+    start probe --window --speed 2 --text "$work/probe.txt"
+    window_of probe; wid=$WID
+    focus "$wid"
+    wait_title "$wid" "probe - speed 2x" 5
+    xdotool key ctrl+shift+Up
+    wait_title "$wid" "probe - speed 4x" 5
+    xdotool key ctrl+shift+Down ctrl+shift+Down
+    wait_title "$wid" "probe" 5
+    xdotool key F12
+    for _ in $(seq 50); do ls "$work"/probe-*.png >/dev/null 2>&1 && break; sleep 0.1; done
+    shot=$(ls "$work"/probe-*.png 2>/dev/null | head -1)
+    [ -n "$shot" ] || fail "F12 saved no picture"
+    wait_title "$wid" "probe - saved $(basename "$shot")" 5
+    [ "$(identify -format '%wx%h' "$shot")" = 1600x1200 ] || fail "F12's picture is not 1600x1200"
+    for key in è ctrl+c F1; do
+        xdotool type 2
+        xdotool key Return
+        if [ "$key" = è ]; then xdotool type "$key"; else xdotool key "$key"; fi
+    done
+    xdotool type 0
+    xdotool key Return
+    wait_title "$wid" "probe - program ended" 10
+    xdotool key space
+    ended probe
+    [ "$CODE" = 0 ] || fail "probe ended with $CODE"
+    got=$(sed -n '3p;5p;7p' "$work/probe.txt" | tr -s ' \n' ' ')
+    [ "$got" = "138 3 27 " ] || fail "probe read '$got', expected '138 3 27 '"
+    echo "ok: probe"
+fi
+
+# --- closing the window while the program runs ---------------------------
+start hats --window --text "$work/closed.txt"
+window_of hats; wid=$WID
+kill -TERM "${PID[hats]}"
+ended hats
+[ "$CODE" = 255 ] || fail "hats closed while running ended with $CODE"
+[ -f "$work/closed.txt" ] || fail "no --text after closing the window"
+echo "ok: closed window"
+exit 0

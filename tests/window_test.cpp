@@ -1,0 +1,354 @@
+// What the window host computes on its own: the monitor's frame in a window
+// of any size, the sizes it opens and saves at, the sharp scaling of saved
+// pictures, the cursor, the keys of a desktop keyboard and typed text as the
+// machine's codes, the speed steps and the title. The window itself is
+// tested end to end under a virtual X server (window_e2e.sh).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "screen/hosts/window_logic.h"
+#include "support/program_run.h"
+
+namespace {
+
+using namespace pc::window;
+using pc::Aspect;
+using pc::Key;
+using pc::Picture;
+using pc::Rgb;
+
+constexpr Size kHiRes{640, 200};
+constexpr Size kColour{320, 200};
+
+// --- The frame ---------------------------------------------------------------
+
+TEST(WindowFrame, LetterboxesInTheMonitorsFrameOrInSquarePixels) {
+    struct Case {
+        Size output, picture;
+        Aspect aspect;
+        Rect expected;
+    };
+    const std::vector<Case> cases = {
+        {{960, 720}, kColour, Aspect::Monitor, {0, 0, 960, 720}},
+        {{960, 720}, kHiRes, Aspect::Monitor, {0, 0, 960, 720}},        // every mode in the same frame
+        {{1920, 1080}, kHiRes, Aspect::Monitor, {240, 0, 1440, 1080}},  // bars left and right
+        {{1000, 1000}, kColour, Aspect::Monitor, {0, 125, 1000, 750}},  // bars above and below
+        {{1001, 700}, kColour, Aspect::Monitor, {34, 0, 933, 700}},     // 933.33 rounds down, centred
+        {{1280, 400}, kHiRes, Aspect::Square, {0, 0, 1280, 400}},
+        {{1280, 800}, kHiRes, Aspect::Square, {0, 200, 1280, 400}},
+        {{1280, 800}, kColour, Aspect::Square, {0, 0, 1280, 800}},
+        {{960, 720}, kColour, Aspect::Square, {0, 60, 960, 600}},
+        {{0, 0}, kHiRes, Aspect::Monitor, {0, 0, 0, 0}},  // a minimised window
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(frame_rect(c.output, c.picture, c.aspect), c.expected)
+            << c.output.w << "x" << c.output.h << " picture " << c.picture.w << "x" << c.picture.h
+            << (c.aspect == Aspect::Monitor ? " monitor" : " square");
+    }
+}
+
+// A 640x200 pixel is 2.4 times as tall as wide in the monitor's frame, a
+// 320x200 pixel 1.2 times, whatever the window's size (to a pixel's rounding).
+TEST(WindowFrame, MonitorPixelsHaveTheOldProportions) {
+    for (const Size output : {Size{800, 600}, Size{1366, 768}, Size{777, 1234}, Size{3840, 2160}}) {
+        const Rect r = frame_rect(output, kHiRes, Aspect::Monitor);
+        // pixel height / width = (r.h / 200) / (r.w / 640) = 2.4 <=> 3 r.w = 4 r.h
+        EXPECT_LE(std::abs(3 * r.w - 4 * r.h), 3) << output.w << "x" << output.h;
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= output.w && r.y + r.h <= output.h);
+        EXPECT_TRUE(r.w == output.w || r.h == output.h) << "the frame fills one direction";
+    }
+}
+
+TEST(WindowFrame, OpensAtAWholeMultipleThatFitsTheDesktop) {
+    struct Case {
+        Size desktop, picture;
+        Aspect aspect;
+        Size expected;
+    };
+    const std::vector<Case> cases = {
+        {{1280, 1024}, kHiRes, Aspect::Monitor, {960, 720}},
+        {{1920, 1080}, kHiRes, Aspect::Monitor, {1280, 960}},
+        {{800, 600}, kHiRes, Aspect::Monitor, {640, 480}},
+        {{3840, 2160}, kHiRes, Aspect::Monitor, {2560, 1920}},
+        {{320, 240}, kHiRes, Aspect::Monitor, {288, 216}},  // smaller than one unit: the frame of 90%
+        {{1920, 1080}, kHiRes, Aspect::Square, {1280, 400}},
+        {{1280, 1024}, kHiRes, Aspect::Square, {640, 200}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(initial_window_size(c.desktop, c.picture, c.aspect), c.expected) << c.desktop.w << "x" << c.desktop.h;
+    }
+}
+
+TEST(WindowFrame, PrescalesByWholeFactorsToAtLeastTheFrame) {
+    EXPECT_EQ(prescale_size(kColour, Rect{0, 0, 960, 720}), (Size{960, 800}));   // 3 x 4
+    EXPECT_EQ(prescale_size(kHiRes, Rect{0, 0, 960, 720}), (Size{1280, 800}));   // 2 x 4
+    EXPECT_EQ(prescale_size(kHiRes, Rect{0, 0, 1280, 400}), (Size{1280, 400}));  // exact: nothing to filter
+    EXPECT_EQ(prescale_size(kHiRes, Rect{0, 0, 300, 150}), kHiRes);              // smaller than the raster
+}
+
+// --- Saved pictures ----------------------------------------------------------
+
+Picture picture_of(int width, int height, std::vector<std::uint8_t> index, std::vector<Rgb> palette) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.index = std::move(index);
+    p.palette = std::move(palette);
+    return p;
+}
+
+const Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255};
+
+TEST(WindowScaling, CoverageOfEveryOutputPixelAddsUpToOneSourcePixel) {
+    for (const auto& [from, out] : std::vector<std::pair<int, int>>{{640, 1600}, {200, 1200}, {320, 1600}, {7, 3}, {3, 7}}) {
+        const std::vector<Coverage> axis = axis_coverage(from, out);
+        ASSERT_EQ(axis.size(), static_cast<std::size_t>(out));
+        int covered_last = 0;
+        for (const Coverage& c : axis) {
+            int sum = 0;
+            for (const int w : c.weights) sum += w;
+            EXPECT_EQ(sum, from) << from << "->" << out;
+            EXPECT_GE(c.first + 1, covered_last) << "output pixels follow the source in order";
+            covered_last = c.first + static_cast<int>(c.weights.size());
+        }
+        EXPECT_EQ(covered_last, from) << "the last output pixel reaches the end of the source";
+    }
+}
+
+TEST(WindowScaling, WholeFactorsCopyPixelsAndFractionsBlendOnlyTheEdge) {
+    // Black, white side by side, three times as wide: exact blocks.
+    const Picture two = picture_of(2, 1, {0, 1}, {kBlack, kWhite});
+    const std::vector<Rgb> exact = scale_picture(two, Size{6, 2});
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(exact[static_cast<std::size_t>(y * 6 + x)], x < 3 ? kBlack : kWhite);
+    }
+    // 1.5 times as wide: the middle pixel is half of each, 127.5 rounded up.
+    const std::vector<Rgb> blended = scale_picture(two, Size{3, 1});
+    EXPECT_EQ(blended, (std::vector<Rgb>{kBlack, Rgb{128, 128, 128}, kWhite}));
+}
+
+TEST(WindowScaling, TheMonitorsPictureOfTheFourColourScreenIsExact) {
+    std::vector<std::uint8_t> index(320 * 200);
+    for (std::size_t i = 0; i < index.size(); ++i) index[i] = static_cast<std::uint8_t>((i * 7 + i / 320) % 4);
+    const std::vector<Rgb> palette = {kBlack, Rgb{85, 255, 85}, Rgb{255, 85, 85}, Rgb{255, 255, 85}};
+    const Picture p = picture_of(320, 200, index, palette);
+    const Size size = screenshot_size(Size{320, 200}, Aspect::Monitor);
+    ASSERT_EQ(size, (Size{1600, 1200}));
+    const std::vector<Rgb> rgb = scale_picture(p, size);
+    for (int y = 0; y < size.h; y += 7) {
+        for (int x = 0; x < size.w; x += 3) {
+            const std::size_t source = static_cast<std::size_t>(y / 6) * 320 + static_cast<std::size_t>(x / 5);
+            ASSERT_EQ(rgb[static_cast<std::size_t>(y) * 1600 + static_cast<std::size_t>(x)], palette[index[source]])
+                << x << "," << y;
+        }
+    }
+}
+
+TEST(WindowScaling, SquarePicturesAreWholeMultiples) {
+    EXPECT_EQ(screenshot_size(kHiRes, Aspect::Square), (Size{1280, 400}));
+    EXPECT_EQ(screenshot_size(kColour, Aspect::Square), (Size{1280, 800}));
+    EXPECT_EQ(screenshot_size(kHiRes, Aspect::Monitor), (Size{1600, 1200}));
+}
+
+// --- The cursor --------------------------------------------------------------
+
+TEST(WindowCursor, AnUnderlineOnTheCellsTwoBottomLines) {
+    Picture p = picture_of(640, 200, std::vector<std::uint8_t>(640 * 200, 0), std::vector<Rgb>(16, kBlack));
+    draw_underline_cursor(p, 80, 25, 14);
+    draw_underline_cursor(p, 81, 1, 9);  // off the screen: left out
+    draw_underline_cursor(p, 1, 0, 9);
+    int marked = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const bool under = x >= 632 && y >= 198;
+            const std::uint8_t v = p.index[static_cast<std::size_t>(y * 640 + x)];
+            EXPECT_EQ(v, under ? 14 : 0) << x << "," << y;
+            marked += v != 0;
+        }
+    }
+    EXPECT_EQ(marked, 16);
+}
+
+TEST(WindowCursor, BlinksAtOneSixteenthOfTheFrameRate) {
+    EXPECT_TRUE(cursor_phase_shown(0));
+    EXPECT_TRUE(cursor_phase_shown(132));
+    EXPECT_FALSE(cursor_phase_shown(133));
+    EXPECT_FALSE(cursor_phase_shown(265));
+    EXPECT_TRUE(cursor_phase_shown(266));
+    EXPECT_EQ(next_cursor_change(0), 133);
+    EXPECT_EQ(next_cursor_change(140), 266);
+}
+
+// --- Keys ------------------------------------------------------------------
+
+KeyPress named(NamedKey k) { return KeyPress{k, 0, false, false, false, false}; }
+KeyPress letter(char32_t c) { return KeyPress{NamedKey::None, c, false, false, false, false}; }
+KeyPress ctrl(KeyPress k) { k.ctrl = true; return k; }
+KeyPress shift(KeyPress k) { k.shift = true; return k; }
+KeyPress alt(KeyPress k) { k.alt = true; return k; }
+KeyPress held(KeyPress k) { k.repeat = true; return k; }
+
+std::string describe(const KeyAction& a) {
+    switch (a.kind) {
+        case KeyAction::Kind::None: return "none";
+        case KeyAction::Kind::Break: return "break";
+        case KeyAction::Kind::Command: return "command " + std::to_string(static_cast<int>(a.command));
+        case KeyAction::Kind::Key:
+            return a.key.extended ? "extended " + std::to_string(a.key.scan) : "code " + std::to_string(a.key.code);
+    }
+    return "?";
+}
+
+std::string code(int c) { return "code " + std::to_string(c); }
+std::string extended(int scan) { return "extended " + std::to_string(scan); }
+std::string command(WindowCommand c) { return "command " + std::to_string(static_cast<int>(c)); }
+
+TEST(WindowKeys, TheKeyTable) {
+    struct Case {
+        const char* what;
+        KeyPress press;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"Enter", named(NamedKey::Enter), code(13)},
+        {"Ctrl+Enter is a line feed", ctrl(named(NamedKey::Enter)), code(10)},
+        {"Backspace", named(NamedKey::Backspace), code(8)},
+        {"Ctrl+Backspace is a delete", ctrl(named(NamedKey::Backspace)), code(127)},
+        {"Esc", named(NamedKey::Escape), code(27)},
+        {"Tab", named(NamedKey::Tab), code(9)},
+        {"Shift+Tab", shift(named(NamedKey::Tab)), code(9)},
+        {"Ctrl+A", ctrl(letter(U'a')), code(1)},
+        {"Ctrl+C is an ordinary key", ctrl(letter(U'c')), code(3)},
+        {"Ctrl+Z", ctrl(letter(U'z')), code(26)},
+        {"Ctrl+Shift+A", ctrl(shift(letter(U'a'))), code(1)},
+        {"Ctrl+B", ctrl(letter(U'b')), code(2)},
+        {"a letter comes as text", letter(U'a'), "none"},
+        {"a shifted letter comes as text", shift(letter(U'a')), "none"},
+        {"AltGr (Ctrl+Alt) types as text", ctrl(alt(letter(U'e'))), "none"},
+        {"Ctrl with a digit", ctrl(letter(U'1')), "none"},
+        {"Up", named(NamedKey::Up), extended(72)},
+        {"Down", named(NamedKey::Down), extended(80)},
+        {"Left", named(NamedKey::Left), extended(75)},
+        {"Right", named(NamedKey::Right), extended(77)},
+        {"Home", named(NamedKey::Home), extended(71)},
+        {"End", named(NamedKey::End), extended(79)},
+        {"Ctrl+Up is still an arrow", ctrl(named(NamedKey::Up)), extended(72)},
+        {"F1", named(NamedKey::F1), extended(59)},
+        {"F5", named(NamedKey::F5), extended(63)},
+        {"F10", named(NamedKey::F10), extended(68)},
+        {"Ctrl+Pause", ctrl(named(NamedKey::Pause)), "break"},
+        {"Ctrl+Cancel", ctrl(named(NamedKey::Cancel)), "break"},
+        {"Pause alone", named(NamedKey::Pause), "none"},
+        {"Ctrl+Shift+B", ctrl(shift(letter(U'b'))), "break"},
+        {"F11", named(NamedKey::F11), command(WindowCommand::ToggleFullScreen)},
+        {"Alt+Enter", alt(named(NamedKey::Enter)), command(WindowCommand::ToggleFullScreen)},
+        {"F12", named(NamedKey::F12), command(WindowCommand::SaveScreenshot)},
+        {"Ctrl+Shift+Up", ctrl(shift(named(NamedKey::Up))), command(WindowCommand::SpeedUp)},
+        {"Ctrl+Shift+Down", ctrl(shift(named(NamedKey::Down))), command(WindowCommand::SpeedDown)},
+        {"a held window key acts once", held(named(NamedKey::F11)), "none"},
+        {"a held Enter repeats", held(named(NamedKey::Enter)), code(13)},
+        {"a modifier alone", named(NamedKey::Modifier), "none"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(describe(key_action(c.press)), c.expected) << c.what;
+}
+
+TEST(WindowKeys, AfterTheEndAnyKeyButTheWindowsOwnCloses) {
+    EXPECT_TRUE(closes_ended_window(letter(U'a')));
+    EXPECT_TRUE(closes_ended_window(named(NamedKey::Enter)));
+    EXPECT_TRUE(closes_ended_window(ctrl(named(NamedKey::Pause))));
+    EXPECT_FALSE(closes_ended_window(named(NamedKey::Modifier)));
+    EXPECT_FALSE(closes_ended_window(held(letter(U'a'))));
+    EXPECT_FALSE(closes_ended_window(named(NamedKey::F11)));
+    EXPECT_FALSE(closes_ended_window(named(NamedKey::F12)));
+    EXPECT_FALSE(closes_ended_window(alt(named(NamedKey::Enter))));
+}
+
+std::vector<int> codes_of(const std::string& utf8) {
+    std::vector<int> codes;
+    for (const Key k : keys_from_text(utf8)) codes.push_back(k.code);
+    return codes;
+}
+
+TEST(WindowText, TypedTextAsTheMachinesCharacterCodes) {
+    struct Case {
+        const char* text;
+        std::vector<int> codes;
+    };
+    const std::vector<Case> cases = {
+        {"3", {51}},
+        {"n. 12?", {'n', '.', ' ', '1', '2', '?'}},
+        {"àèéìòù", {133, 138, 130, 141, 149, 151}},  // an Italian keyboard's own keys
+        {"Éç£°", {144, 135, 156, 248}},
+        {"a€b", {'a', 'b'}},       // no code for the euro sign: dropped
+        {"😀", {}},                // four bytes, no code
+        {"\t\x7f", {}},            // control codes come from key presses
+        {"\xC3", {}},              // cut short
+        {"\xC3(", {'('}},          // a lead byte without its follower
+        {"\xA9x", {'x'}},          // a stray follower
+    };
+    for (const Case& c : cases) EXPECT_EQ(codes_of(c.text), c.codes) << c.text;
+}
+
+TEST(WindowText, DecodesEveryLengthOfUtf8) {
+    EXPECT_EQ(decode_utf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"),
+              (std::vector<char32_t>{U'a', U'\u00E9', U'\u20AC', U'\U0001F600'}));
+}
+
+// --- Speed, title, names ---------------------------------------------------
+
+TEST(WindowSpeed, StepsByPowersOfTwoWithinTheLimits) {
+    std::vector<double> up;
+    for (double s = 0.1; up.size() < 13; s = next_speed(s, true)) up.push_back(s);
+    EXPECT_EQ(up, (std::vector<double>{0.1, 0.125, 0.25, 0.5, 1, 2, 4, 8, 16, 32, 64, 100, 100}));
+    std::vector<double> down;
+    for (double s = 100; down.size() < 13; s = next_speed(s, false)) down.push_back(s);
+    EXPECT_EQ(down, (std::vector<double>{100, 64, 32, 16, 8, 4, 2, 1, 0.5, 0.25, 0.125, 0.1, 0.1}));
+    // A speed given on the command line between the steps goes to its neighbours.
+    EXPECT_EQ(next_speed(3, true), 4);
+    EXPECT_EQ(next_speed(3, false), 2);
+    EXPECT_EQ(next_speed(0.3, false), 0.25);
+}
+
+TEST(WindowTitle, SaysSpeedEndAndNotices) {
+    struct Case {
+        TitleState state;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{"galton", 1.0, false, 0, ""}, "galton"},
+        {{"galton", 2.0, false, 0, ""}, "galton - speed 2x"},
+        {{"hats", 0.125, false, 0, ""}, "hats - speed 0.125x"},
+        {{"galton", 1.0, true, 0, ""}, "galton - program ended"},
+        {{"hats", 4.0, true, 255, ""}, "hats - program ended, exit code 255"},
+        {{"galton", 1.0, false, 0, "saved galton-20261222-101502.png"}, "galton - saved galton-20261222-101502.png"},
+        {{"dice", 1.0, true, 106, "saved x.png"}, "dice - program ended, exit code 106 - saved x.png"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(window_title(c.state), c.expected);
+}
+
+TEST(WindowTitle, PicturesAreNamedAfterTheProgramAndTheTime) {
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 22;
+    t.tm_hour = 10;
+    t.tm_min = 15;
+    t.tm_sec = 2;
+    EXPECT_EQ(screenshot_name("galton", t), "galton-20261222-101502.png");
+}
+
+// --- Refused without a display ----------------------------------------------
+
+TEST(WindowHost, AskedForWithoutADisplayIsRefusedInOneLine) {
+    const auto r = testing_support::run_command({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                                                 "SDL_VIDEODRIVER", testing_support::bin_path("galton"), "--window"});
+    EXPECT_EQ(r.exit_code, 2);
+    ASSERT_FALSE(r.stderr_text.empty());
+    EXPECT_EQ(r.stderr_text.find('\n'), r.stderr_text.size() - 1) << r.stderr_text;
+    EXPECT_EQ(r.stderr_text.rfind("galton: ", 0), 0u) << r.stderr_text;
+}
+
+}  // namespace
