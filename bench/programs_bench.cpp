@@ -1,0 +1,56 @@
+// How long whole headless runs of the three programs take as processes, on
+// the virtual clock, started as a user would: the largest run of each.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+extern char** environ;
+
+namespace {
+
+// Runs a program headless with its output sent nowhere; returns its exit code.
+int RunHeadless(const std::string& program, const std::vector<std::string>& options) {
+    const std::string path = std::string(PC_BIN_DIR) + "/" + program;
+    std::vector<char*> argv = {const_cast<char*>(path.c_str()), const_cast<char*>("--headless")};
+    for (const std::string& o : options) argv.push_back(const_cast<char*>(o.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void WholeRun(benchmark::State& state, const std::string& program, const std::vector<std::string>& options) {
+    for (auto _ : state) {
+        if (RunHeadless(program, options) != 0) {
+            state.SkipWithError((program + " did not end with exit code 0").c_str());
+            break;
+        }
+    }
+}
+
+// 32766 trials with 5 friends; the final key is typed during the trials.
+void BM_HatsWholeRun(benchmark::State& state) { WholeRun(state, "hats", {"--keys", "x32766\n5\n{wait 10}y"}); }
+// 32767 throws at a fixed time of day.
+void BM_DiceWholeRun(benchmark::State& state) {
+    WholeRun(state, "dice", {"--keys", "32767\n", "--clock", "10:00:00.00"});
+}
+// 1499 balls.
+void BM_GaltonWholeRun(benchmark::State& state) { WholeRun(state, "galton", {"--keys", "1499\n"}); }
+
+BENCHMARK(BM_HatsWholeRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiceWholeRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaltonWholeRun)->Unit(benchmark::kMillisecond);
+
+}  // namespace
