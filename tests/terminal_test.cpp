@@ -126,7 +126,7 @@ TEST(TerminalKeys, ALoneEscWaitsForTheTimeout) {
 TEST(TerminalKeys, SequencesAndCharactersMaySpanReads) {
     pc::TerminalKeyDecoder d;
     std::vector<TermInput> out;
-    for (std::uint8_t b : {0x1b, '[', '1', '5'}) d.feed(b, out);
+    for (char b : std::string("\x1b[15")) d.feed(static_cast<std::uint8_t>(b), out);
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(d.pending());
     d.feed('~', out);

@@ -14,7 +14,7 @@
 # Usage: window_e2e.sh BIN_DIR. Exit code 77 (skipped) without the tools.
 set -u
 
-BIN=${1:?usage: window_e2e.sh BIN_DIR}
+BIN=$(cd "${1:?usage: window_e2e.sh BIN_DIR}" && pwd)
 SKIP=77
 for tool in Xvfb xdotool import convert compare identify; do
     if ! command -v "$tool" >/dev/null 2>&1; then

@@ -24,6 +24,8 @@ constexpr const char* kFooter =
     "output are one, else headless.\n"
     "Window keys: F11 or Alt+Enter full screen; F12 saves a picture; Ctrl+Shift+Up/Down change the speed;\n"
     "  Ctrl+Pause (or Ctrl+Shift+B) is Ctrl-Break; Ctrl+C is an ordinary key (code 3) there.\n"
+    "  After the end the last picture stays until a key is pressed or the window is closed; closing\n"
+    "  the window earlier ends the program with exit code 255.\n"
     "Terminal: Ctrl+C is Ctrl-Break (a terminal has no Break key).\n"
     "Exit codes: 0 normal end, 106 an entry that is not a number, 255 Ctrl-Break, 124 headless run waiting\n"
     "  for a key that the script never gives, 2 a bad option.\n";

@@ -77,11 +77,14 @@ public:
 
     TimeOfDay time_of_day() override { return time_of_day_after(start_of_day_, now_ms()); }
 
-    // Output goes on at full speed; the terminal sees a picture once a frame.
+    // Output goes on at full speed; the terminal sees a picture once a
+    // frame. A program that waits often (an animation with its delays) has
+    // its pictures drawn in the waits, where drawing costs it no time.
     void present(const Machine& m) override {
         sound_bells(m);
-        if (Steady::now() < next_frame_) return;
-        read_input(Steady::now());
+        const Steady::time_point now = Steady::now();
+        if (now < next_frame_ || now - last_wait_end_ < kFrameInterval) return;
+        read_input(now);
         if (needs_draw(m)) draw(m);
     }
 
@@ -114,6 +117,10 @@ private:
     // the next thing to do. Returns at `until`, or with `until_key` as soon
     // as a key or a Break is in the machine.
     void wait(Machine& m, Steady::time_point until, bool until_key) {
+        struct NoteEnd {
+            Steady::time_point& at;
+            ~NoteEnd() { at = Steady::now(); }
+        } note_end{last_wait_end_};
         for (;;) {
             deliver_keys(m);
             take_events();
@@ -318,6 +325,7 @@ private:
     std::uint64_t drawn_version_ = 0;
     std::pair<int, int> drawn_cursor_{0, 0};
     Steady::time_point next_frame_{};
+    Steady::time_point last_wait_end_{};
     std::uint64_t bells_sounded_ = 0;
     std::uint64_t pictures_ = 0;
     std::uint64_t bytes_written_ = 0;

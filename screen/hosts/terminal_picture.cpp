@@ -77,16 +77,22 @@ struct ChafaPainter::Impl {
         if (term_info) chafa_term_info_unref(term_info);
     }
 
-    void fill_rgba(const Picture& p) {
-        rgba.resize(static_cast<std::size_t>(p.width) * p.height * 4);
-        for (std::size_t i = 0; i < p.index.size(); ++i) {
-            const std::uint8_t v = p.index[i];
-            const Rgb c = v < p.palette.size() ? p.palette[v] : Rgb{0, 0, 0};
-            guint8* out = &rgba[i * 4];
-            out[0] = c.r;
-            out[1] = c.g;
-            out[2] = c.b;
-            out[3] = 255;
+    // The picture in RGBA, scaled to width x height by taking the nearest
+    // pixel: chafa's own smooth scaling would blur the screen's flat colours
+    // into many shades, which a sixel image has to carry as colours of its own.
+    void fill_rgba(const Picture& p, int width, int height) {
+        rgba.resize(static_cast<std::size_t>(width) * height * 4);
+        guint8* out = rgba.data();
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* row = &p.index[static_cast<std::size_t>(y * p.height / height) * p.width];
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t v = row[x * p.width / width];
+                const Rgb c = v < p.palette.size() ? p.palette[v] : Rgb{0, 0, 0};
+                *out++ = c.r;
+                *out++ = c.g;
+                *out++ = c.b;
+                *out++ = 255;
+            }
         }
     }
 
@@ -102,7 +108,7 @@ struct ChafaPainter::Impl {
         // The screen has two or four flat colours: nothing to enhance.
         chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
         chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
-        chafa_canvas_config_set_work_factor(config, 1.0f);
+        chafa_canvas_config_set_work_factor(config, 0.5f);
         symbol_canvas = chafa_canvas_new(config);
         chafa_canvas_config_unref(config);
         canvas_cols = cols;
@@ -128,7 +134,7 @@ ChafaPainter::~ChafaPainter() = default;
 
 TermFrame ChafaPainter::symbols(const Picture& picture, int cols, int rows) {
     ChafaCanvas* canvas = impl_->canvas_for_symbols(cols, rows);
-    impl_->fill_rgba(picture);
+    impl_->fill_rgba(picture, picture.width, picture.height);
     chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, impl_->rgba.data(), picture.width,
                                  picture.height, picture.width * 4);
     TermFrame frame(cols, rows);
@@ -154,9 +160,9 @@ std::string ChafaPainter::image(const Picture& picture, int cols, int rows, int 
     chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
     ChafaCanvas* canvas = chafa_canvas_new(config);
     chafa_canvas_config_unref(config);
-    impl_->fill_rgba(picture);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, impl_->rgba.data(), picture.width,
-                                 picture.height, picture.width * 4);
+    const int width = cols * cell_width, height = rows * cell_height;
+    impl_->fill_rgba(picture, width, height);
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, impl_->rgba.data(), width, height, width * 4);
     GString* printed = chafa_canvas_print(canvas, impl_->term_info);
     std::string bytes(printed->str, printed->len);
     g_string_free(printed, TRUE);

@@ -173,22 +173,31 @@ std::vector<OverlayChar> lift_text_overlay(const Machine& m, const PictureLayout
 
 void thicken_lines(Picture& picture, int cols, int rows) {
     const int w = picture.width, h = picture.height;
-    if (cols <= 0 || rows <= 0) return;
-    // The cell of each column and each row of pixels.
-    std::vector<int> cell_x(static_cast<std::size_t>(w)), cell_y(static_cast<std::size_t>(h));
-    for (int x = 0; x < w; ++x) cell_x[x] = x * cols / w;
-    for (int y = 0; y < h; ++y) cell_y[y] = y * rows / h;
+    if (cols <= 0 || rows <= 0 || w <= 0 || h <= 0) return;
+    // Which neighbours of a pixel column or row lie in the same cell.
+    std::vector<std::uint8_t> left(w), right(w), up(h), down(h);
+    for (int x = 0; x < w; ++x) {
+        left[x] = x > 0 && (x - 1) * cols / w == x * cols / w;
+        right[x] = x + 1 < w && (x + 1) * cols / w == x * cols / w;
+    }
+    for (int y = 0; y < h; ++y) {
+        up[y] = y > 0 && (y - 1) * rows / h == y * rows / h;
+        down[y] = y + 1 < h && (y + 1) * rows / h == y * rows / h;
+    }
     const std::vector<std::uint8_t> before = picture.index;
     for (int y = 0; y < h; ++y) {
+        const std::uint8_t* rows3[3] = {up[y] ? &before[static_cast<std::size_t>(y - 1) * w] : nullptr,
+                                        &before[static_cast<std::size_t>(y) * w],
+                                        down[y] ? &before[static_cast<std::size_t>(y + 1) * w] : nullptr};
+        std::uint8_t* out = &picture.index[static_cast<std::size_t>(y) * w];
         for (int x = 0; x < w; ++x) {
-            std::uint8_t& out = picture.index[static_cast<std::size_t>(y) * w + x];
-            for (int dy = -1; dy <= 1 && out == 0; ++dy) {
-                const int ny = y + dy;
-                if (ny < 0 || ny >= h || cell_y[ny] != cell_y[y]) continue;
-                for (int dx = -1; dx <= 1 && out == 0; ++dx) {
-                    const int nx = x + dx;
-                    if (nx >= 0 && nx < w && cell_x[nx] == cell_x[x]) out = before[static_cast<std::size_t>(ny) * w + nx];
-                }
+            if (out[x] != 0) continue;
+            for (const std::uint8_t* r : rows3) {
+                if (!r) continue;
+                if (left[x] && r[x - 1]) out[x] = r[x - 1];
+                else if (r[x]) out[x] = r[x];
+                else if (right[x] && r[x + 1]) out[x] = r[x + 1];
+                if (out[x] != 0) break;
             }
         }
     }

@@ -5,7 +5,9 @@
 // the window or presses a key.
 #include <SDL.h>
 #include <png.h>
+#ifdef __linux__
 #include <sys/prctl.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,6 +117,14 @@ bool wait_for_event(Steady::time_point wake, SDL_Event& e) {
     return SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(ms, 1'000'000))) == 1;
 }
 
+// Linux lets a sleeping thread wake up to 50 us late by default, to save
+// wake-ups; over the thousand short Delays of a long animation that adds up.
+void wake_precisely() {
+#ifdef __linux__
+    prctl(PR_SET_TIMERSLACK, 1UL);
+#endif
+}
+
 // --- Saving a picture ------------------------------------------------------
 
 bool write_rgb_png(const std::vector<Rgb>& rgb, window::Size size, const std::string& path) {
@@ -172,7 +182,7 @@ public:
         video_->set_title(window::window_title(title_));
         SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
         SDL_StartTextInput();
-        prctl(PR_SET_TIMERSLACK, 1UL);
+        wake_precisely();
     }
 
     std::uint64_t now_ms() override {
@@ -204,8 +214,6 @@ public:
         const Steady::time_point end = real_deadline(deadline_ms);
         while (Steady::now() < end) wait_a_while(m, end);
         busy_since_ = Steady::now();
-        static double total = 0; static int n = 0; total += std::chrono::duration<double, std::micro>(busy_since_ - end).count(); ++n;
-        if (n % 100 == 0) std::fprintf(stderr, "mean overshoot %.1f us over %d\n", total / n, n);
     }
 
     void wait_for_key(Machine& m, KeyWait kind) override {

@@ -1,7 +1,6 @@
 #include "screen/hosts/window_video.h"
 
 #include <SDL.h>
-#include <cstdlib>
 
 namespace pc::window {
 namespace {
@@ -81,7 +80,7 @@ void Video::upload(const Picture& picture) {
 }
 
 SDL_Texture* Video::prescaled(Size size) {
-    if (!targets_ || getenv("NOPRE")) return nullptr;
+    if (!targets_) return nullptr;
     if (prescaled_ && size == prescaled_size_) return prescaled_;
     if (prescaled_) SDL_DestroyTexture(prescaled_);
     prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, size.w, size.h);

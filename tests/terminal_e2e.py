@@ -1,0 +1,337 @@
+#!/usr/bin/python3
+"""The terminal host end to end, in a real terminal emulator (tmux).
+
+Runs hats, dice and galton in tmux panes with typed keys (and with a key
+script), reads the panes back and checks that the prompts, labels and numbers
+of the final screen stand as text at their cells, the same as in a headless
+run's character grid; that the picture stays and the cursor ends below it;
+that the terminal's mode after the run is what it was before (raw mode
+undone) on every way out: a normal end, Ctrl+C, SIGTERM and SIGHUP; and that
+a terminal too small shows a message and then the picture again.
+
+Usage: terminal_e2e.py BIN_DIR. Exits 77 (skipped) when tmux is missing.
+"""
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+COLS, ROWS = 100, 40  # the picture takes 80x25 cells; the shell's lines go below
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Tmux:
+    """A private tmux server, so that nothing of the user's is touched."""
+
+    def __init__(self, workdir):
+        self.socket = "pc-terminal-e2e-%d" % os.getpid()
+        self.workdir = workdir
+        self.env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "TMUX_PANE")}
+
+    def tmux(self, *args):
+        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
+                                capture_output=True, text=True, env=self.env)
+        if result.returncode != 0:
+            raise Failure("tmux %s: %s" % (" ".join(args), result.stderr.strip()))
+        return result.stdout
+
+    def start(self, name, program_line, environment=""):
+        """Runs the program in a new pane; the pane's shell records the
+        terminal's mode before and after, and the exit code."""
+        d = os.path.join(self.workdir, name)
+        os.mkdir(d)
+        script = ("stty -a > {d}/before; {env} {line}; echo $? > {d}/exit.tmp; "
+                  "stty -a > {d}/after; mv {d}/exit.tmp {d}/exit; exec sleep 600").format(
+                      d=shlex.quote(d), env=environment, line=program_line)
+        self.tmux("new-session", "-d", "-s", name, "-x", str(COLS), "-y", str(ROWS), "sh -c " + shlex.quote(script))
+        return d
+
+    def capture(self, name, colours=False):
+        args = ["capture-pane", "-p", "-t", name] + (["-e"] if colours else [])
+        return self.tmux(*args).split("\n")
+
+    def capture_text(self, name):
+        """The pane with its colours: tmux writes a colour where it changes."""
+        return self.tmux("capture-pane", "-p", "-e", "-t", name)
+
+    def keys(self, name, *keys, literal=False):
+        self.tmux("send-keys", "-t", name, *(["-l"] if literal else []), *keys)
+
+    def cursor(self, name):
+        x, y = self.tmux("display-message", "-p", "-t", name, "#{cursor_x} #{cursor_y}").split()
+        return int(x), int(y)
+
+    def cursor_row(self, name):
+        return self.cursor(name)[1]
+
+    def record_output(self, name, path):
+        self.tmux("pipe-pane", "-o", "-t", name, "cat > " + shlex.quote(path))
+
+    def program_pid(self, name):
+        shell = self.tmux("display-message", "-p", "-t", name, "#{pane_pid}").strip()
+        with open("/proc/%s/task/%s/children" % (shell, shell)) as f:
+            children = f.read().split()
+        check(children, "the program of pane %s is not running" % name)
+        return int(children[0])
+
+    def kill_server(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True, env=self.env)
+
+
+def wait_for(what, predicate, timeout=20.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise Failure("timed out waiting for " + what)
+
+
+def screen_shows(tmux, name, text):
+    return lambda: any(text in line for line in tmux.capture(name))
+
+
+def finished(run_dir, timeout=30.0):
+    path = os.path.join(run_dir, "exit")
+    wait_for("the end of the run in " + run_dir, lambda: os.path.exists(path), timeout)
+    with open(path) as f:
+        code = int(f.read().strip())
+    with open(os.path.join(run_dir, "before")) as b, open(os.path.join(run_dir, "after")) as a:
+        before, after = b.read(), a.read()
+    check(before == after, "the terminal's mode was not restored:\nbefore: %s\nafter:  %s" % (before, after))
+    check(" icanon " in " " + after.replace("\n", " ") and " echo " in " " + after.replace("\n", " "),
+          "not back in the normal mode: " + after)
+    return code
+
+
+def headless_grid(bin_dir, program, keys, extra=()):
+    with tempfile.NamedTemporaryFile(suffix=".txt") as t:
+        subprocess.run([os.path.join(bin_dir, program), "--headless", "--keys", keys, "--text", t.name, *extra],
+                       check=True, capture_output=True)
+        with open(t.name, encoding="utf-8") as f:
+            return f.read().split("\n")[:25]
+
+
+def foreground_before(text, needle):
+    """The last foreground colour selected before `needle` in a capture."""
+    end = text.index(needle)
+    foreground = None
+    for m in re.finditer(r"\x1b\[([0-9;]*)m", text[:end]):
+        for p in m.group(1).split(";"):
+            if p in ("0", "39", ""):
+                foreground = None
+            elif p.isdigit() and (30 <= int(p) <= 37 or 90 <= int(p) <= 97):
+                foreground = p
+    return foreground
+
+
+def check_text_at_cells(screen, grid, columns=80, step=1, only=None, what=""):
+    """Every non-blank character of the grid stands at its cell on screen:
+    grid column c (from 0) at terminal column step * c."""
+    for row in range(25):
+        line = screen[row] if row < len(screen) else ""
+        for col in range(columns):
+            want = grid[row][col]
+            if want == " " or (only and not only[row][col]):
+                continue
+            got = line[step * col] if step * col < len(line) else " "
+            check(got == want, "%s: row %d column %d shows %r, expected %r\n  screen: %r\n  grid:   %r" % (
+                what, row + 1, col + 1, got, want, line, grid[row]))
+
+
+def run_hats(tmux, bin_dir):
+    name = "hats"
+    d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "hats")) + " --terminal")
+    wait_for("the title", screen_shows(tmux, name, "IL PROBLEMA DEI CAPPELLI"))
+    check(foreground_before(tmux.capture_text(name), "IL PROBLEMA") == "93",
+          "the title is not light yellow (ANSI 93) text")
+    tmux.keys(name, "x")
+    wait_for("the trials prompt", screen_shows(tmux, name, "NUMERO DELLE PROVE"))
+    x, y = tmux.cursor(name)
+    tmux.keys(name, "1")
+    tmux.keys(name, "è", literal=True)
+    wait_for("the echo of a typed è", screen_shows(tmux, name, "1è"))
+    check(tmux.capture(name)[y][x] == "1", "the terminal's cursor was not where the echo went")
+    # Extended keys are ignored by the line editor; a lone Esc erases the line.
+    tmux.keys(name, "BSpace", "Up", "F1", "Home", "5", "0", "Enter")
+    wait_for("the friends prompt", screen_shows(tmux, name, "NUMERO DEGLI AMICI"))
+    tmux.keys(name, "9")
+    wait_for("the echo of 9", screen_shows(tmux, name, "3..14  9"))
+    tmux.keys(name, "Escape")
+    time.sleep(0.3)
+    tmux.keys(name, "5", "Enter")
+    grid = headless_grid(bin_dir, "hats", "x150\n5\n{wait 100000}y")
+    wait_for("the last trial", screen_shows(tmux, name, grid[3].strip()), timeout=60)
+    screen = tmux.capture(name)
+    check_text_at_cells(screen, grid, what="hats waiting for the last key")
+    tmux.keys(name, "y")
+    check(finished(d) == 0, "hats did not end with 0")
+    check_text_at_cells(tmux.capture(name), grid, what="hats after its end")
+    check(tmux.cursor_row(name) == 25, "the cursor is not below the picture but on row %d" % (tmux.cursor_row(name) + 1))
+
+
+def run_galton_with_a_key_script(tmux, bin_dir):
+    name = "galton"
+    text_dump = os.path.join(tmux.workdir, "galton.txt")
+    d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "galton")) + " --terminal --keys '20\\n' --text " +
+                   shlex.quote(text_dump))
+    check(finished(d, timeout=60) == 0, "galton did not end with 0")
+    grid = headless_grid(bin_dir, "galton", "20\n")
+    with open(text_dump, encoding="utf-8") as f:
+        check(f.read().split("\n")[:25] == grid, "the --text dump differs from a headless run's")
+    # Four-colour screen: 40 columns, each two terminal columns wide.
+    check_text_at_cells(tmux.capture(name), grid, columns=40, step=2, what="galton's final screen")
+    check(tmux.cursor_row(name) == 25, "the cursor is not below the picture")
+
+
+def run_dice_in_a_terminal_without_display(tmux, bin_dir):
+    name = "dice"
+    env = "env -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=truecolor"
+    text_dump = os.path.join(tmux.workdir, "dice.txt")
+    stats = os.path.join(tmux.workdir, "dice.stats")
+    d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "dice")) + " --stats --text %s 2> %s" % (
+        shlex.quote(text_dump), shlex.quote(stats)), environment=env)
+    wait_for("the prompt", screen_shows(tmux, name, "introdurre il numero delle prove"))
+    tmux.keys(name, "3", "0", "0", "0", "0", "Enter")
+    check(finished(d, timeout=60) == 0, "dice did not end with 0")
+    # The throws follow the time of day: the run's own grid is the reference.
+    with open(text_dump, encoding="utf-8") as f:
+        grid = f.read().split("\n")[:25]
+    check(grid[2][24:29] == "30000", "the grid shows %r" % grid[2])
+    check_text_at_cells(tmux.capture(name), grid, what="dice's final screen")
+    check(re.search(r"\x1b\[[0-9;]*38;2;", tmux.capture_text(name)), "no 24-bit colour although the terminal has it")
+    with open(stats) as f:
+        figures = f.read()
+    pictures = re.search(r"(\d+) pictures", figures)
+    check(pictures and int(pictures.group(1)) >= 3, "the throws were not shown as they ran: " + figures)
+
+
+def run_break(tmux, bin_dir):
+    name = "break"
+    d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "hats")) + " --terminal")
+    wait_for("the title", screen_shows(tmux, name, "IL PROBLEMA DEI CAPPELLI"))
+    tmux.keys(name, "C-c")
+    check(finished(d) == 255, "Ctrl+C did not end the run as Ctrl-Break")
+    check(any("^C" in line for line in tmux.capture(name)), "no ^C echoed")
+
+
+def run_signal(tmux, bin_dir, sig):
+    name = "signal%d" % sig
+    d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "galton")) + " --terminal --keys '1499\\n'")
+    wait_for("the board", screen_shows(tmux, name, "P i a n o"))
+    os.kill(tmux.program_pid(name), sig)
+    code = finished(d)
+    # Under AddressSanitizer a SIGSEGV goes on to its report, which ends with 1.
+    sanitizer = sig == signal.SIGSEGV and code == 1 and screen_shows(tmux, name, "AddressSanitizer")()
+    check(code == 128 + sig or sanitizer, "after signal %d the exit code is %d" % (sig, code))
+
+
+def run_resize(tmux, bin_dir):
+    name = "resize"
+    tmux.start(name, shlex.quote(os.path.join(bin_dir, "galton")) + " --terminal --keys '1499\\n'")
+    wait_for("the board", screen_shows(tmux, name, "P i a n o"))
+    tmux.tmux("resize-window", "-t", name, "-x", "70", "-y", "20")
+    wait_for("the message for a small terminal", screen_shows(tmux, name, "at least 80x25"))
+    check(not screen_shows(tmux, name, "P i a n o")(), "the picture stays in a terminal too small for it")
+    tmux.tmux("resize-window", "-t", name, "-x", str(COLS), "-y", str(ROWS))
+    wait_for("the board again", screen_shows(tmux, name, "P i a n o"))
+    check(not screen_shows(tmux, name, "at least 80x25")(), "the message stays after the resize")
+    counts = wait_for("the count of balls", lambda: [l for l in tmux.capture(name) if "n .   1 4 9 9" in l])
+    check(counts, "the prompt's count is gone")
+    os.kill(tmux.program_pid(name), signal.SIGTERM)
+
+
+def run_pixel_protocols(tmux, bin_dir):
+    """tmux shows no images: this runs the image path and its way out."""
+    for term in ("xterm-kitty", "foot"):
+        name = "pixels-" + term
+        stats = os.path.join(tmux.workdir, name + ".stats")
+        d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "galton")) + " --keys '3\\n' --stats 2> " +
+                       shlex.quote(stats), environment="env TERM=" + term)
+        check(finished(d) == 0, "galton did not end with 0 as " + term)
+        with open(stats) as f:
+            figures = f.read()
+        sent = re.search(r"(\d+) bytes", figures)
+        check(sent and int(sent.group(1)) > 100000, "no images sent as %s: %s" % (term, figures))
+
+
+def run_bell(tmux, bin_dir):
+    probe = os.path.join(bin_dir, "probe")
+    if not os.path.exists(probe):
+        return
+    name = "bell"
+    d = tmux.start(name, "sleep 0.5; " + shlex.quote(probe) + " --terminal")
+    output = os.path.join(tmux.workdir, "bell.out")
+    tmux.record_output(name, output)
+    wait_for("the probe's prompt", screen_shows(tmux, name, "comando?"))
+    tmux.keys(name, "6", "Enter")
+    wait_for("the second prompt", lambda: sum(l.count("comando?") for l in tmux.capture(name)) >= 2)
+    tmux.keys(name, "0", "Enter")
+    check(finished(d) == 0, "the probe did not end with 0")
+    with open(output, "rb") as f:
+        check(b"\a" in f.read(), "no bell reached the terminal")
+
+
+def run_refused_without_terminal(bin_dir):
+    result = subprocess.run([os.path.join(bin_dir, "hats"), "--terminal"], stdin=subprocess.DEVNULL,
+                            capture_output=True, text=True)
+    check(result.returncode == 2, "--terminal without a terminal gave %d" % result.returncode)
+    check(result.stderr.count("\n") == 1 and result.stderr.startswith("hats: "),
+          "not a one-line message: %r" % result.stderr)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    if shutil.which("tmux") is None:
+        print("tmux is not installed: skipped")
+        return SKIP
+    bin_dir = os.path.abspath(sys.argv[1])
+    tests = [
+        ("hats with typed keys", run_hats),
+        ("galton with a key script and --text", run_galton_with_a_key_script),
+        ("dice chosen without a display", run_dice_in_a_terminal_without_display),
+        ("Ctrl+C is Ctrl-Break", run_break),
+        ("SIGTERM restores the terminal", lambda t, b: run_signal(t, b, signal.SIGTERM)),
+        ("SIGHUP restores the terminal", lambda t, b: run_signal(t, b, signal.SIGHUP)),
+        ("a crash (SIGSEGV) restores the terminal", lambda t, b: run_signal(t, b, signal.SIGSEGV)),
+        ("a terminal too small, then large enough", run_resize),
+        ("kitty and sixel images", run_pixel_protocols),
+        ("a bell is the terminal's bell", run_bell),
+        ("--terminal refused without a terminal", lambda t, b: run_refused_without_terminal(b)),
+    ]
+    failed = 0
+    with tempfile.TemporaryDirectory() as workdir:
+        tmux = Tmux(workdir)
+        try:
+            for title, test in tests:
+                started = time.monotonic()
+                try:
+                    test(tmux, bin_dir)
+                    print("ok     %s (%.1f s)" % (title, time.monotonic() - started))
+                except Failure as e:
+                    failed += 1
+                    print("FAILED %s: %s" % (title, e))
+        finally:
+            tmux.kill_server()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
