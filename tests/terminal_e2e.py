@@ -156,7 +156,9 @@ def check_text_at_cells(screen, grid, columns=80, step=1, only=None, what=""):
 
 def run_hats(tmux, bin_dir):
     name = "hats"
-    d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "hats")) + " --terminal")
+    # A terminal of 256 colours without direct colour: the text screen in the 16 ANSI colours.
+    d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "hats")) + " --terminal",
+                   environment="env -u COLORTERM TERM=tmux-256color")
     wait_for("the title", screen_shows(tmux, name, "IL PROBLEMA DEI CAPPELLI"))
     check(foreground_before(tmux.capture_text(name), "IL PROBLEMA") == "93",
           "the title is not light yellow (ANSI 93) text")
@@ -261,7 +263,7 @@ def run_pixel_protocols(tmux, bin_dir):
     for term in ("xterm-kitty", "foot"):
         name = "pixels-" + term
         stats = os.path.join(tmux.workdir, name + ".stats")
-        d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "galton")) + " --keys '3\\n' --stats 2> " +
+        d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "galton")) + " --terminal --keys '3\\n' --stats 2> " +
                        shlex.quote(stats), environment="env TERM=" + term)
         check(finished(d) == 0, "galton did not end with 0 as " + term)
         with open(stats) as f:

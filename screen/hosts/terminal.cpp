@@ -80,12 +80,22 @@ public:
     // Output goes on at full speed; the terminal sees a picture once a
     // frame. A program that waits often (an animation with its delays) has
     // its pictures drawn in the waits, where drawing costs it no time.
-    void present(const Machine& m) override {
+    void present(const Machine& shown) override {
+        // Keys and a Break typed while the program is busy go into the
+        // machine as they arrive, as the PC's keyboard interrupt put them
+        // into its buffer: Ctrl+C must stop even a program that never waits.
+        // The machine is the process's own, handed over read-only only
+        // because painting does not change it.
+        Machine& m = const_cast<Machine&>(shown);
         sound_bells(m);
         const Steady::time_point now = Steady::now();
-        if (now < next_frame_ || now - last_wait_end_ < kFrameInterval) return;
-        read_input(now);
-        if (needs_draw(m)) draw(m);
+        if (now >= next_input_check_) {
+            next_input_check_ = now + kFrameInterval;
+            take_events();
+            read_input(now);
+            deliver_keys(m);
+        }
+        if (now >= next_frame_ && now - last_wait_end_ >= kFrameInterval && needs_draw(m)) draw(m);
     }
 
     void wait_until(Machine& m, std::uint64_t deadline_ms) override {
@@ -246,7 +256,8 @@ private:
         shown_.layout = layout;
         shown_.frame = TermFrame{};
         // A fatal signal leaves the prompt below the picture too.
-        device_.set_exit_sequence(std::string(kEndUpdate) + "\x1b[0m" + kShowCursor + cursor_to(1, layout.rows) + "\r\n");
+        device_.set_exit_sequence(std::string("\x18") + kEndUpdate + "\x1b[0m" + kShowCursor +
+                                  cursor_to(1, layout.rows) + "\r\n");
         return nullptr;
     }
 
@@ -277,8 +288,9 @@ private:
         const TermFrame* shown = prepare(ShownScreen::Kind::Cells, m.mode(), layout, out);
         Picture picture = render_picture(m);
         const std::vector<OverlayChar> overlay = lift_text_overlay(m, layout, picture);
-        thicken_lines(picture, layout.cols, layout.rows);
-        TermFrame frame = painter_.symbols(picture, layout.cols, layout.rows);
+        Picture cells = scaled_picture(picture, layout.cols * kSymbolCellPixels, layout.rows * kSymbolCellPixels);
+        thicken_lines(cells, layout.cols, layout.rows);
+        TermFrame frame = painter_.symbols(cells, layout.cols, layout.rows);
         apply_overlay(overlay, picture.palette, abilities_.depth, frame);
         out += kHideCursor;
         append_frame_update(shown, frame, 1, 1, out);
@@ -326,6 +338,7 @@ private:
     std::pair<int, int> drawn_cursor_{0, 0};
     Steady::time_point next_frame_{};
     Steady::time_point last_wait_end_{};
+    Steady::time_point next_input_check_{};
     std::uint64_t bells_sounded_ = 0;
     std::uint64_t pictures_ = 0;
     std::uint64_t bytes_written_ = 0;

@@ -28,7 +28,7 @@ struct TermInput {
 class TerminalKeyDecoder {
 public:
     // How long a lone Esc byte waits for the rest of a sequence.
-    static constexpr int kEscapeTimeoutMs = 40;
+    static constexpr int kEscapeTimeoutMs = 50;
 
     // Decodes one byte, appending any finished keys to `out`.
     void feed(std::uint8_t byte, std::vector<TermInput>& out);

@@ -92,6 +92,12 @@ struct OverlayChar {
 // the picture.
 std::vector<OverlayChar> lift_text_overlay(const Machine& m, const PictureLayout& layout, Picture& picture);
 
+// The picture scaled to width x height by taking the nearest pixel: the
+// size at which a symbol cell is 8x8 pixels, so that nothing blurs the
+// screen's flat colours on the way to the symbols.
+Picture scaled_picture(const Picture& picture, int width, int height);
+inline constexpr int kSymbolCellPixels = 8;
+
 // Thickens the picture's lines for symbols on cols x rows cells: every
 // background pixel (index 0) next to a coloured one of the same cell, also
 // diagonally, takes that one's colour. A symbol cell covers up to 8x8

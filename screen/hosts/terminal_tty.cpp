@@ -24,7 +24,8 @@ int g_wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
 
-constexpr char kDefaultExit[] = "\x1b[?2026l\x1b[0m\x1b[?25h\r\n";
+// CAN first: it cuts off any escape sequence that a signal interrupted.
+constexpr char kDefaultExit[] = "\x18\x1b[?2026l\x1b[0m\x1b[?25h\r\n";
 char g_exit_sequence[128] = {};
 volatile sig_atomic_t g_exit_length = 0;  // 0: use kDefaultExit
 

@@ -204,6 +204,7 @@ public:
         // a program that never waits. The machine is the process's own,
         // handed over read-only only because painting does not change it.
         Machine& m = const_cast<Machine&>(shown);
+        ring_bells(m);
         const Steady::time_point now = Steady::now();
         if (now - last_service_ >= refresh_interval_) service(m);
         if (now - std::max(last_paint_, busy_since_) >= refresh_interval_ && !is_painted(m)) paint(m);
@@ -279,13 +280,16 @@ private:
         feeder_.deliver_due(m, clock_.now_ms());
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e, m);
-        if (m.bells() > bells_heard_) {
-            beeper_.beep(m.bells() - bells_heard_);
-            bells_heard_ = m.bells();
-        }
+        ring_bells(m);
         beeper_.idle();
         expire_notice();
         if (closed_) throw ProgramEnd{255};
+    }
+
+    void ring_bells(const Machine& m) {
+        if (m.bells() == bells_heard_) return;
+        beeper_.beep(m.bells() - bells_heard_);
+        bells_heard_ = m.bells();
     }
 
     void handle(const SDL_Event& e, Machine& m) {
@@ -381,6 +385,7 @@ private:
     // is pressed. Keys typed before the end were meant for the program and
     // close nothing.
     void keep_last_picture(const Machine& m, int exit_code) {
+        ring_bells(m);
         title_.ended = true;
         title_.exit_code = exit_code;
         video_->set_title(window::window_title(title_));
@@ -427,24 +432,38 @@ private:
     std::uint64_t frames_ = 0;
 };
 
-// Without a display named in the environment SDL might take over the console
-// (KMS) instead; only an explicit SDL_VIDEODRIVER (say "dummy" for tests)
-// stands in for a display.
-bool display_or_driver_named() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return display_available() || (driver && *driver);
+bool named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// The SDL drivers of the displays that the environment names. Left to
+// itself, SDL would go on to draw off screen, or take over the console.
+std::string display_drivers() {
+    std::string drivers;
+    if (named("DISPLAY")) drivers = "x11";
+    if (named("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    return drivers;
 }
 
 }  // namespace
 
 std::unique_ptr<Host> make_window_host(const Options& options, const ProgramInfo& info, std::string& error) {
-    if (!display_or_driver_named()) {
-        error = "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)";
-        return nullptr;
+    // SDL_VIDEODRIVER, when set, chooses for itself (say "dummy" for tests).
+    if (!named("SDL_VIDEODRIVER")) {
+        const std::string drivers = display_drivers();
+        if (drivers.empty()) {
+            error = "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+            return nullptr;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
     // The first picture is the 80x25 text screen, 640x200.
     auto video = window::Video::open(info.name, window::Size{640, 200}, options.aspect, error);
-    if (!video) return nullptr;
+    if (!video) {
+        if (named("DISPLAY")) error += std::string(" (DISPLAY=") + std::getenv("DISPLAY") + ")";
+        return nullptr;
+    }
     return std::make_unique<WindowHost>(options, info, std::move(video));
 }
 
