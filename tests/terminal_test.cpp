@@ -12,6 +12,9 @@
 
 #include "screen/font8x8.h"
 #include "screen/hosts/terminal_keys.h"
+#ifdef PC_TEST_CHAFA
+#include "screen/hosts/terminal_picture.h"
+#endif
 #include "screen/hosts/terminal_screen.h"
 #include "screen/machine.h"
 #include "screen/picture.h"
@@ -322,6 +325,41 @@ TEST(TerminalOverlay, PicturesScaleByTheNearestPixel) {
     const pc::Picture down = pc::scaled_picture(up, 3, 2);
     EXPECT_EQ(down.index, p.index) << "no colour that the picture does not have";
 }
+
+#ifdef PC_TEST_CHAFA
+// chafa picks a cell's symbol from that cell's pixels alone, so the frame
+// kept from earlier pictures, with only the changed cells worked out again,
+// is the one a whole new drawing gives.
+TEST(TerminalSymbols, ChangedCellsGiveTheFrameOfAWholeDrawing) {
+    pc::Machine m;
+    m.hires();
+    write_at(m, 3, 3, "prob.");
+    m.draw(10, 10, 320, 80, 1);
+    const auto layout = pc::screen_layout(pc::VideoMode::HiRes, 80, 25);
+    auto cells_of = [&](const pc::Machine& machine) {
+        pc::Picture p = pc::render_picture(machine);
+        pc::lift_text_overlay(machine, layout, p);
+        pc::Picture cells = pc::scaled_picture(p, 80 * pc::kSymbolCellPixels, 25 * pc::kSymbolCellPixels);
+        pc::thicken_lines(cells, 80, 25);
+        return cells;
+    };
+    pc::ChafaPainter kept(pc::TerminalAbilities{pc::ColourDepth::Indexed256, pc::PixelProtocol::None});
+    kept.symbols(cells_of(m), 80, 25);
+    for (int step = 0; step < 5; ++step) {
+        m.circle(100 + 90 * step, 120, 3, 1);
+        m.fill_shape(100 + 90 * step, 120, 1, 1);
+        m.draw(0, 150 + step, 639, 199 - step, step % 2);
+        const pc::Picture cells = cells_of(m);
+        pc::ChafaPainter fresh(pc::TerminalAbilities{pc::ColourDepth::Indexed256, pc::PixelProtocol::None});
+        const pc::TermFrame a = kept.symbols(cells, 80, 25), b = fresh.symbols(cells, 80, 25);
+        for (int r = 0; r < 25; ++r) {
+            for (int c = 0; c < 80; ++c) {
+                EXPECT_EQ(a.at(c, r), b.at(c, r)) << "step " << step << ", cell " << c << "," << r;
+            }
+        }
+    }
+}
+#endif
 
 // --- colours and frames ---------------------------------------------------------
 

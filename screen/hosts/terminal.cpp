@@ -290,7 +290,7 @@ private:
         const std::vector<OverlayChar> overlay = lift_text_overlay(m, layout, picture);
         Picture cells = scaled_picture(picture, layout.cols * kSymbolCellPixels, layout.rows * kSymbolCellPixels);
         thicken_lines(cells, layout.cols, layout.rows);
-        TermFrame frame = painter_.symbols(cells, layout.cols, layout.rows);
+        TermFrame frame = painter_.symbols(cells, layout.cols, layout.rows);  // a copy, to write the text over
         apply_overlay(overlay, picture.palette, abilities_.depth, frame);
         out += kHideCursor;
         append_frame_update(shown, frame, 1, 1, out);

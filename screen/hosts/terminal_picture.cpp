@@ -2,6 +2,10 @@
 
 #include <chafa.h>
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
 
 extern char** environ;
 
@@ -67,38 +71,51 @@ struct ChafaPainter::Impl {
     TerminalAbilities abilities;
     ChafaTermInfo* term_info = nullptr;
     ChafaSymbolMap* symbol_map = nullptr;
-    ChafaCanvas* symbol_canvas = nullptr;
-    int canvas_cols = 0, canvas_rows = 0;
+    std::map<std::pair<int, int>, ChafaCanvas*> canvases;  // symbol canvases by cols x rows
     std::vector<guint8> rgba;
+    // The last picture and its symbols: cells whose pixels stay the same
+    // keep their symbols, so that a ball falling through the picture sends
+    // only a few cells through chafa.
+    Picture last_cells;
+    TermFrame last_frame;
 
     ~Impl() {
-        if (symbol_canvas) chafa_canvas_unref(symbol_canvas);
+        for (auto& [geometry, canvas] : canvases) chafa_canvas_unref(canvas);
         if (symbol_map) chafa_symbol_map_unref(symbol_map);
         if (term_info) chafa_term_info_unref(term_info);
+    }
+
+    void append_rgba(const Picture& p, std::uint8_t v) {
+        const Rgb c = v < p.palette.size() ? p.palette[v] : Rgb{0, 0, 0};
+        rgba.push_back(c.r);
+        rgba.push_back(c.g);
+        rgba.push_back(c.b);
+        rgba.push_back(255);
     }
 
     // The picture in RGBA, scaled to width x height by taking the nearest
     // pixel: chafa's own smooth scaling would blur the screen's flat colours
     // into many shades, which a sixel image has to carry as colours of its own.
     void fill_rgba(const Picture& p, int width, int height) {
-        rgba.resize(static_cast<std::size_t>(width) * height * 4);
-        guint8* out = rgba.data();
+        rgba.clear();
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* row = &p.index[static_cast<std::size_t>(y * p.height / height) * p.width];
-            for (int x = 0; x < width; ++x) {
-                const std::uint8_t v = row[x * p.width / width];
-                const Rgb c = v < p.palette.size() ? p.palette[v] : Rgb{0, 0, 0};
-                *out++ = c.r;
-                *out++ = c.g;
-                *out++ = c.b;
-                *out++ = 255;
-            }
+            for (int x = 0; x < width; ++x) append_rgba(p, row[x * p.width / width]);
         }
     }
 
-    ChafaCanvas* canvas_for_symbols(int cols, int rows) {
-        if (symbol_canvas && cols == canvas_cols && rows == canvas_rows) return symbol_canvas;
-        if (symbol_canvas) chafa_canvas_unref(symbol_canvas);
+    // A rectangle of the picture in RGBA, as it is.
+    void fill_rgba_region(const Picture& p, int x0, int y0, int width, int height) {
+        rgba.clear();
+        for (int y = y0; y < y0 + height; ++y) {
+            const std::uint8_t* row = &p.index[static_cast<std::size_t>(y) * p.width];
+            for (int x = x0; x < x0 + width; ++x) append_rgba(p, row[x]);
+        }
+    }
+
+    ChafaCanvas* symbol_canvas(int cols, int rows) {
+        ChafaCanvas*& canvas = canvases[{cols, rows}];
+        if (canvas) return canvas;
         ChafaCanvasConfig* config = chafa_canvas_config_new();
         chafa_canvas_config_set_geometry(config, cols, rows);
         chafa_canvas_config_set_canvas_mode(config, canvas_mode(abilities.depth));
@@ -109,15 +126,46 @@ struct ChafaPainter::Impl {
         chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
         chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
         chafa_canvas_config_set_work_factor(config, 0.5f);
-        symbol_canvas = chafa_canvas_new(config);
+        canvas = chafa_canvas_new(config);
         chafa_canvas_config_unref(config);
-        canvas_cols = cols;
-        canvas_rows = rows;
-        return symbol_canvas;
+        return canvas;
+    }
+
+    // Symbols for the cells from (col0, row0), cols x rows of them.
+    void draw_cells(const Picture& p, int col0, int row0, int cols, int rows) {
+        const int size = kSymbolCellPixels;
+        ChafaCanvas* canvas = symbol_canvas(cols, rows);
+        fill_rgba_region(p, col0 * size, row0 * size, cols * size, rows * size);
+        chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), cols * size, rows * size,
+                                     cols * size * 4);
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < cols; ++x) {
+                gint fg = 0, bg = 0;
+                chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);
+                const gunichar ch = chafa_canvas_get_char_at(canvas, x, y);
+                const char32_t symbol = ch != 0 ? static_cast<char32_t>(ch) : U' ';
+                // A blank's foreground is whatever chafa had at hand: give it the
+                // background, so that equal cells compare equal.
+                last_frame.at(col0 + x, row0 + y) = TermCell{symbol, cell_colour(symbol == U' ' ? bg : fg, abilities.depth),
+                                                             cell_colour(bg, abilities.depth)};
+            }
+        }
+    }
+
+    bool cell_unchanged(const Picture& p, int col, int row) const {
+        const int size = kSymbolCellPixels;
+        for (int y = row * size; y < (row + 1) * size; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * p.width + static_cast<std::size_t>(col) * size;
+            if (!std::equal(&p.index[at], &p.index[at] + size, &last_cells.index[at])) return false;
+        }
+        return true;
     }
 };
 
 ChafaPainter::ChafaPainter(const TerminalAbilities& abilities) : impl_(std::make_unique<Impl>()) {
+    // One thread: a frame's few changed cells are done sooner than a pool of
+    // threads is woken for them, and a waiting program's host stays idle.
+    chafa_set_n_threads(1);
     impl_->abilities = abilities;
     impl_->term_info = detect_term_info();
     impl_->symbol_map = chafa_symbol_map_new();
@@ -132,22 +180,26 @@ ChafaPainter::ChafaPainter(const TerminalAbilities& abilities) : impl_(std::make
 
 ChafaPainter::~ChafaPainter() = default;
 
-TermFrame ChafaPainter::symbols(const Picture& picture, int cols, int rows) {
-    ChafaCanvas* canvas = impl_->canvas_for_symbols(cols, rows);
-    impl_->fill_rgba(picture, picture.width, picture.height);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, impl_->rgba.data(), picture.width,
-                                 picture.height, picture.width * 4);
-    TermFrame frame(cols, rows);
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < cols; ++x) {
-            gint fg = 0, bg = 0;
-            chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);
-            const gunichar ch = chafa_canvas_get_char_at(canvas, x, y);
-            frame.at(x, y) = TermCell{ch != 0 ? static_cast<char32_t>(ch) : U' ', cell_colour(fg, impl_->abilities.depth),
-                                      cell_colour(bg, impl_->abilities.depth)};
+const TermFrame& ChafaPainter::symbols(const Picture& cells, int cols, int rows) {
+    Impl& i = *impl_;
+    const bool comparable = i.last_frame.cols == cols && i.last_frame.rows == rows &&
+                            i.last_cells.width == cells.width && i.last_cells.height == cells.height &&
+                            i.last_cells.palette == cells.palette;
+    if (!comparable) {
+        i.last_frame = TermFrame(cols, rows);
+        i.draw_cells(cells, 0, 0, cols, rows);
+    } else {
+        // Row by row, the span from the first to the last cell that changed.
+        for (int row = 0; row < rows; ++row) {
+            int first = 0, last = cols - 1;
+            while (first < cols && i.cell_unchanged(cells, first, row)) ++first;
+            if (first == cols) continue;
+            while (i.cell_unchanged(cells, last, row)) --last;
+            i.draw_cells(cells, first, row, last - first + 1, 1);
         }
     }
-    return frame;
+    i.last_cells = cells;
+    return i.last_frame;
 }
 
 std::string ChafaPainter::image(const Picture& picture, int cols, int rows, int cell_width, int cell_height) {

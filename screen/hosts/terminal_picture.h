@@ -30,8 +30,10 @@ public:
     ChafaPainter(const ChafaPainter&) = delete;
     ChafaPainter& operator=(const ChafaPainter&) = delete;
 
-    // The picture as symbols on cols x rows cells.
-    TermFrame symbols(const Picture& picture, int cols, int rows);
+    // The picture as symbols on cols x rows cells of 8x8 of its pixels
+    // (kSymbolCellPixels). Only cells whose pixels changed since the last
+    // call are worked out again.
+    const TermFrame& symbols(const Picture& cells, int cols, int rows);
     // The bytes that show the picture as an image on cols x rows cells of
     // cell_width x cell_height pixels, from the cursor.
     std::string image(const Picture& picture, int cols, int rows, int cell_width, int cell_height);
