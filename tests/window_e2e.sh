@@ -6,9 +6,9 @@
 #    letterboxed frame; its --screenshot is written at the end, before the
 #    window closes, and the closing key gives exit code 0;
 #  - hats takes a key, then Ctrl+Break: exit code 255, said in the title;
-#  - probe reads an accented letter, Ctrl+C and F1 from the keyboard as the
-#    machine's codes, while the window's own keys (speed, F12) stay out of
-#    the program and do what they say in the title;
+#  - probe reads the Italian keyboard's accented letters, Ctrl+C and F1 as
+#    the machine's codes, while the window's own keys (speed, F12) stay out
+#    of the program and do what they say in the title;
 #  - a window closed while the program runs (SIGTERM, which SDL turns into
 #    a quit like a click on the close button) ends it with exit code 255.
 # Usage: window_e2e.sh BIN_DIR. Exit code 77 (skipped) without the tools.
@@ -172,10 +172,15 @@ if [ -x "$BIN/probe" ]; then
     [ -n "$shot" ] || fail "F12 saved no picture"
     wait_title "$wid" "probe - saved $(basename "$shot")" 5
     [ "$(identify -format '%wx%h' "$shot")" = 1600x1200 ] || fail "F12's picture is not 1600x1200"
-    for key in è ctrl+c F1; do
+    # xdotool types a letter that the keymap lacks on a keycode it binds for
+    # the moment; the delay keeps the binding until the window has read it.
+    for key in à è é ì ò ù ctrl+c F1; do
         xdotool type 2
         xdotool key Return
-        if [ "$key" = è ]; then xdotool type "$key"; else xdotool key "$key"; fi
+        case $key in
+            ctrl+c|F1) xdotool key "$key" ;;
+            *) xdotool type --delay 300 "$key" ;;
+        esac
     done
     xdotool type 0
     xdotool key Return
@@ -183,8 +188,9 @@ if [ -x "$BIN/probe" ]; then
     xdotool key space
     ended probe
     [ "$CODE" = 0 ] || fail "probe ended with $CODE"
-    got=$(sed -n '3p;5p;7p' "$work/probe.txt" | tr -s ' \n' ' ')
-    [ "$got" = "138 3 27 " ] || fail "probe read '$got', expected '138 3 27 '"
+    got=$(sed -n '3~2p' "$work/probe.txt" | head -8 | tr -s ' \n' ' ')
+    expected="133 138 130 141 149 151 3 27 "
+    [ "$got" = "$expected" ] || fail "probe read '$got', expected '$expected'"
     echo "ok: probe"
 fi
 

@@ -156,20 +156,12 @@ TEST(WindowScaling, SquarePicturesAreWholeMultiples) {
 // --- The cursor --------------------------------------------------------------
 
 TEST(WindowCursor, AnUnderlineOnTheCellsTwoBottomLines) {
-    Picture p = picture_of(640, 200, std::vector<std::uint8_t>(640 * 200, 0), std::vector<Rgb>(16, kBlack));
-    draw_underline_cursor(p, 80, 25, 14);
-    draw_underline_cursor(p, 81, 1, 9);  // off the screen: left out
-    draw_underline_cursor(p, 1, 0, 9);
-    int marked = 0;
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            const bool under = x >= 632 && y >= 198;
-            const std::uint8_t v = p.index[static_cast<std::size_t>(y * 640 + x)];
-            EXPECT_EQ(v, under ? 14 : 0) << x << "," << y;
-            marked += v != 0;
-        }
-    }
-    EXPECT_EQ(marked, 16);
+    // Whole factors: 640x200 in 1280x400, every scan line two pixels.
+    EXPECT_EQ(cursor_rect(Rect{0, 0, 1280, 400}, kHiRes, 1, 1), (Rect{0, 12, 16, 4}));
+    EXPECT_EQ(cursor_rect(Rect{0, 0, 1280, 400}, kHiRes, 80, 25), (Rect{1264, 396, 16, 4}));
+    // The monitor's frame between bars: 3.6 pixels a scan line, 1.5 a column.
+    EXPECT_EQ(cursor_rect(Rect{240, 0, 1440, 1080}, kHiRes, 80, 25), (Rect{240 + 1422, 1069, 18, 11}));
+    EXPECT_EQ(cursor_rect(Rect{0, 0, 960, 720}, kHiRes, 2, 1), (Rect{12, 21, 12, 7}));
 }
 
 TEST(WindowCursor, BlinksAtOneSixteenthOfTheFrameRate) {

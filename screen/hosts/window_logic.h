@@ -168,15 +168,15 @@ inline std::int64_t next_cursor_change(std::int64_t ms_since_start) {
     return (ms_since_start / kCursorBlinkMs + 1) * kCursorBlinkMs;
 }
 
-// Draws the underline into a text-screen picture; a cell off the screen is left out.
-inline void draw_underline_cursor(Picture& picture, int column, int row, std::uint8_t colour) {
-    if (column < 1 || column > picture.width / 8 || row < 1 || row > picture.height / 8) return;
-    for (int line = 6; line <= 7; ++line) {
-        const std::size_t y = static_cast<std::size_t>((row - 1) * 8 + line);
-        for (int x = (column - 1) * 8; x < column * 8; ++x) {
-            picture.index[y * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(x)] = colour;
-        }
-    }
+// Where the underline of the cell (column, row) lies in the window: the
+// cell's two bottom scan lines, mapped onto the frame as the raster is.
+inline Rect cursor_rect(Rect frame, Size picture, int column, int row) {
+    if (picture.w <= 0 || picture.h <= 0) return Rect{};
+    const auto across = [&](int x) { return frame.x + static_cast<int>(std::int64_t{x} * frame.w / picture.w); };
+    const auto down = [&](int y) { return frame.y + static_cast<int>(std::int64_t{y} * frame.h / picture.h); };
+    const int left = across((column - 1) * 8), right = across(column * 8);
+    const int top = down((row - 1) * 8 + 6), bottom = down(row * 8);
+    return Rect{left, top, right - left, bottom - top};
 }
 
 // ---------------------------------------------------------------------------
