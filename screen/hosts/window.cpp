@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 #include "screen/hosts/hosts.h"
@@ -212,8 +213,16 @@ public:
 
     void wait_until(Machine& m, std::uint64_t deadline_ms) override {
         start_wait(m);
-        const Steady::time_point end = real_deadline(deadline_ms);
-        while (Steady::now() < end) wait_a_while(m, end);
+        Steady::time_point end = real_deadline(deadline_ms);
+        double speed = clock_.speed();
+        while (Steady::now() < end) {
+            wait_a_while(m, end);
+            // The speed keys shorten or stretch what is left of the wait.
+            if (clock_.speed() != speed) {
+                speed = clock_.speed();
+                end = clock_.real_time_of(deadline_ms);
+            }
+        }
         busy_since_ = Steady::now();
     }
 
@@ -364,14 +373,16 @@ private:
 
     bool is_painted(const Machine& m) const { return !repaint_ && frame_key(m) == painted_; }
 
+    // A blink of the cursor alone shows the last picture again.
     void paint(const Machine& m) {
         const FrameKey key = frame_key(m);
-        Picture picture = render_picture(m);
+        std::optional<window::Video::Cursor> cursor;
         if (key.cursor_shown) {
-            const std::uint8_t colour = m.cell(key.cursor_column, key.cursor_row).attr & 0x0F;
-            window::draw_underline_cursor(picture, key.cursor_column, key.cursor_row, colour);
+            const int colour = m.cell(key.cursor_column, key.cursor_row).attr & 0x0F;
+            cursor = window::Video::Cursor{key.cursor_column, key.cursor_row, m.palette_colour(colour)};
         }
-        video_->show(picture);
+        if (!repaint_ && key.version == painted_.version) video_->show_again(cursor);
+        else video_->show(render_picture(m), cursor);
         painted_ = key;
         repaint_ = false;
         last_paint_ = Steady::now();

@@ -93,30 +93,50 @@ SDL_Texture* Video::prescaled(Size size) {
     return prescaled_;
 }
 
-void Video::show(const Picture& picture) {
-    upload(picture);
+Rect Video::frame() const {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    const Size raster{picture.width, picture.height};
-    const Rect frame = frame_rect(Size{ow, oh}, raster, aspect_);
+    return frame_rect(Size{ow, oh}, raster_size_, aspect_);
+}
+
+void Video::enlarge() {
+    enlarged_ = false;
+    const Rect f = frame();
+    if (!raster_ || f.w <= 0) return;
+    const Size enlarged = prescale_size(raster_size_, f);
+    // Whole factors (or a frame smaller than the raster) need no filtering.
+    if (enlarged == Size{f.w, f.h} || enlarged == raster_size_) return;
+    SDL_Texture* big = prescaled(enlarged);
+    if (!big || SDL_SetRenderTarget(renderer_, big) != 0) return;
+    SDL_RenderCopy(renderer_, raster_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    enlarged_ = true;
+}
+
+void Video::present_frame(const std::optional<Cursor>& cursor) {
+    const Rect f = frame();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    if (raster_ && frame.w > 0) {
-        const SDL_Rect target{frame.x, frame.y, frame.w, frame.h};
-        const Size enlarged = prescale_size(raster, frame);
-        // Whole factors (or a frame smaller than the raster) need no filtering.
-        const bool whole = enlarged == Size{frame.w, frame.h} || enlarged == raster;
-        SDL_Texture* big = whole ? nullptr : prescaled(enlarged);
-        if (big && SDL_SetRenderTarget(renderer_, big) == 0) {
-            SDL_RenderCopy(renderer_, raster_, nullptr, nullptr);
-            SDL_SetRenderTarget(renderer_, nullptr);
-            SDL_RenderCopy(renderer_, big, nullptr, &target);
-        } else {
-            SDL_RenderCopy(renderer_, raster_, nullptr, &target);
+    if (raster_ && f.w > 0) {
+        const SDL_Rect target{f.x, f.y, f.w, f.h};
+        SDL_RenderCopy(renderer_, enlarged_ ? prescaled_ : raster_, nullptr, &target);
+        if (cursor) {
+            const Rect r = cursor_rect(f, raster_size_, cursor->column, cursor->row);
+            const SDL_Rect underline{r.x, r.y, r.w, r.h};
+            SDL_SetRenderDrawColor(renderer_, cursor->colour.r, cursor->colour.g, cursor->colour.b, 255);
+            SDL_RenderFillRect(renderer_, &underline);
         }
     }
     SDL_RenderPresent(renderer_);
 }
+
+void Video::show(const Picture& picture, const std::optional<Cursor>& cursor) {
+    upload(picture);
+    enlarge();
+    present_frame(cursor);
+}
+
+void Video::show_again(const std::optional<Cursor>& cursor) { present_frame(cursor); }
 
 void Video::set_title(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 

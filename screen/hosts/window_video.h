@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,17 @@ public:
     Video(const Video&) = delete;
     Video& operator=(const Video&) = delete;
 
-    // Paints the picture and puts it on the screen.
-    void show(const Picture& picture);
+    // The text cursor, drawn over the picture: cell and colour.
+    struct Cursor {
+        int column = 1, row = 1;
+        Rgb colour{};
+    };
+
+    // Paints the picture, with the cursor if any, and puts it on the screen.
+    void show(const Picture& picture, const std::optional<Cursor>& cursor);
+    // Puts the last picture on the screen again with another state of the
+    // cursor: a blink costs no upload and no new enlargement.
+    void show_again(const std::optional<Cursor>& cursor);
     void set_title(const std::string& title);
     void toggle_full_screen();
     // The display's refresh rate in Hz (60 when it does not say).
@@ -37,6 +47,11 @@ public:
 private:
     Video(SDL_Window* window, SDL_Renderer* renderer, Aspect aspect);
     void upload(const Picture& picture);
+    // Renders the raster into the enlarged copy for the frame of the moment.
+    void enlarge();
+    // The frame in the window as it is now.
+    Rect frame() const;
+    void present_frame(const std::optional<Cursor>& cursor);
     // The enlarged copy that sharp scaling filters from; nullptr where the
     // renderer cannot draw into a texture.
     SDL_Texture* prescaled(Size size);
@@ -50,6 +65,7 @@ private:
     SDL_Texture* prescaled_ = nullptr;  // the picture enlarged by whole factors
     Size prescaled_size_;
     bool targets_ = false;               // the renderer can draw into textures
+    bool enlarged_ = false;              // the last picture is in prescaled_
     std::vector<std::uint32_t> argb_;    // staging for uploads
 };
 
