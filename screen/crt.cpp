@@ -15,8 +15,7 @@ void TextBackground(int colour) { platform().machine.text_background(colour); }
 
 void Delay(int ms) {
     if (ms <= 0) return;
-    pc::Host& host = *platform().host;
-    host.wait_until(platform().machine, host.now_ms() + static_cast<std::uint64_t>(ms));
+    platform().host->delay(platform().machine, static_cast<std::uint64_t>(ms));
 }
 
 bool KeyPressed() {

@@ -29,10 +29,12 @@ public:
     // The time of day that Randomize reads.
     virtual TimeOfDay time_of_day() = 0;
     // Output happened; a host may paint now (it decides on rate and changes).
-    virtual void present(const Machine& m) = 0;
-    // Delay: show what the program left on screen, then return once the clock
-    // reaches deadline_ms. Keys arriving meanwhile go into m's buffer.
-    virtual void wait_until(Machine& m, std::uint64_t deadline_ms) = 0;
+    // Keys and a Break typed while the program is busy go into m here, as the
+    // PC's keyboard put them into its buffer whatever the program was doing.
+    virtual void present(Machine& m) = 0;
+    // Delay: show what the program left on screen, then return `ms` of
+    // program time after the call. Keys arriving meanwhile go into m.
+    virtual void delay(Machine& m, std::uint64_t ms) = 0;
     // A key read or a KeyPressed poll found the buffer empty: show the screen,
     // then block as `kind` says, pushing keys (or the Break) into m. Never spins.
     virtual void wait_for_key(Machine& m, KeyWait kind) = 0;

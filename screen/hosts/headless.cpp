@@ -22,12 +22,16 @@ public:
 
     TimeOfDay time_of_day() override { return time_of_day_after(start_of_day_, now_ms()); }
 
-    void present(const Machine&) override {}
+    void present(Machine&) override {}
 
-    void wait_until(Machine& m, std::uint64_t deadline_ms) override {
-        if (options_.realtime) std::this_thread::sleep_until(clock_.real_time_of(deadline_ms));
-        else virtual_ms_ = std::max(virtual_ms_, deadline_ms);
-        feeder_.deliver_due(m, now_ms());
+    void delay(Machine& m, std::uint64_t ms) override {
+        if (options_.realtime) {
+            const double real_ms = static_cast<double>(ms) / clock_.speed();
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(real_ms));
+            feeder_.deliver_due(m, now_ms());
+        } else {
+            wait_until(m, virtual_ms_ + ms);
+        }
     }
 
     // With no key left in the script nothing can ever arrive: the run is over.
@@ -56,6 +60,12 @@ public:
     }
 
 private:
+    void wait_until(Machine& m, std::uint64_t deadline_ms) {
+        if (options_.realtime) std::this_thread::sleep_until(clock_.real_time_of(deadline_ms));
+        else virtual_ms_ = std::max(virtual_ms_, deadline_ms);
+        feeder_.deliver_due(m, now_ms());
+    }
+
     const Options options_;
     const ProgramInfo info_;
     ScriptFeeder feeder_;

@@ -80,13 +80,10 @@ public:
     // Output goes on at full speed; the terminal sees a picture once a
     // frame. A program that waits often (an animation with its delays) has
     // its pictures drawn in the waits, where drawing costs it no time.
-    void present(const Machine& shown) override {
+    void present(Machine& m) override {
         // Keys and a Break typed while the program is busy go into the
-        // machine as they arrive, as the PC's keyboard interrupt put them
-        // into its buffer: Ctrl+C must stop even a program that never waits.
-        // The machine is the process's own, handed over read-only only
-        // because painting does not change it.
-        Machine& m = const_cast<Machine&>(shown);
+        // machine as they arrive: Ctrl+C must stop even a program that never
+        // waits.
         sound_bells(m);
         const Steady::time_point now = Steady::now();
         if (now >= next_input_check_) {
@@ -98,8 +95,10 @@ public:
         if (now >= next_frame_ && now - last_wait_end_ >= kFrameInterval && needs_draw(m)) draw(m);
     }
 
-    void wait_until(Machine& m, std::uint64_t deadline_ms) override {
-        wait(m, clock_.real_time_of(deadline_ms), false);
+    // A delay counts from its call, not from the clock's last whole millisecond.
+    void delay(Machine& m, std::uint64_t ms) override {
+        const double real_ms = static_cast<double>(ms) / clock_.speed();
+        wait(m, Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double, std::milli>(real_ms)), false);
     }
 
     void wait_for_key(Machine& m, KeyWait kind) override {

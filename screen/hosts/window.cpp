@@ -198,20 +198,19 @@ public:
     // The program is busy: keep up with the keyboard and show its progress at
     // the display's rate, but paint only once the program has been busy for a
     // whole frame since its last wait, whose picture is still fresh.
-    void present(const Machine& shown) override {
+    void present(Machine& m) override {
         // Keys and a Break typed while the program is busy go into the
-        // machine as they arrive, as the PC's keyboard interrupt put them
-        // into its buffer; Break must be seen at the next text output even by
-        // a program that never waits. The machine is the process's own,
-        // handed over read-only only because painting does not change it.
-        Machine& m = const_cast<Machine&>(shown);
+        // machine as they arrive: Break must be seen at the next text output
+        // even by a program that never waits.
         ring_bells(m);
         const Steady::time_point now = Steady::now();
         if (now - last_service_ >= refresh_interval_) service(m);
         if (now - std::max(last_paint_, busy_since_) >= refresh_interval_ && !is_painted(m)) paint(m);
     }
 
-    void wait_until(Machine& m, std::uint64_t deadline_ms) override {
+    void delay(Machine& m, std::uint64_t ms) override { wait_until(m, now_ms() + ms); }
+
+    void wait_until(Machine& m, std::uint64_t deadline_ms) {
         start_wait(m);
         Steady::time_point end = real_deadline(deadline_ms);
         double speed = clock_.speed();

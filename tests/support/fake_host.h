@@ -19,9 +19,9 @@ public:
     }
     std::uint64_t now_ms() override { return now; }
     pc::TimeOfDay time_of_day() override { return {}; }
-    void present(const pc::Machine&) override { ++presents; }
-    void wait_until(pc::Machine& m, std::uint64_t deadline_ms) override {
-        now = deadline_ms;
+    void present(pc::Machine&) override { ++presents; }
+    void delay(pc::Machine& m, std::uint64_t ms) override {
+        now += ms;
         if (break_at_next_wait) m.press_break();
         break_at_next_wait = false;
     }
