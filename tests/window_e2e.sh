@@ -133,9 +133,14 @@ same_as_headless "$work/galton-capture.png" "$work/galton-headless.png"
     fail "galton's --screenshot in the window differs from the headless one"
 # A wide window: the same picture between black bars.
 xdotool windowsize "$wid" 1100 500
-sleep 0.5
-import -window "$wid" "$work/galton-wide.png"
+for _ in $(seq 50); do
+    sleep 0.1
+    import -window "$wid" "$work/galton-wide.png"
+    [ "$(identify -format '%w' "$work/galton-wide.png")" = 1100 ] && break
+done
 [ "$(identify -format '%w' "$work/galton-wide.png")" = 1100 ] || fail "the window did not take the new size"
+sleep 0.3  # one more frame, painted at the new size
+import -window "$wid" "$work/galton-wide.png"
 same_as_headless "$work/galton-wide.png" "$work/galton-headless.png"
 xdotool key space
 ended galton
