@@ -26,8 +26,7 @@ public:
 
     void delay(Machine& m, std::uint64_t ms) override {
         if (options_.realtime) {
-            const double real_ms = static_cast<double>(ms) / clock_.speed();
-            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(real_ms));
+            std::this_thread::sleep_until(clock_.real_time_after(ms));
             feeder_.deliver_due(m, now_ms());
         } else {
             wait_until(m, virtual_ms_ + ms);

@@ -51,6 +51,9 @@ public:
     std::uint64_t now_ms() const;
     // The real moment at which the program clock reaches `program_ms`.
     Steady::time_point real_time_of(std::uint64_t program_ms) const;
+    // The real moment `program_ms` of program time after now, exactly: a
+    // Delay counts from its call, not from the clock's last whole millisecond.
+    Steady::time_point real_time_after(std::uint64_t program_ms) const;
     void set_speed(double speed);
     double speed() const { return speed_; }
 

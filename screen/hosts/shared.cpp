@@ -36,6 +36,11 @@ RealClock::Steady::time_point RealClock::real_time_of(std::uint64_t program_ms) 
     return base_real_ + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double, std::milli>(real_ms));
 }
 
+RealClock::Steady::time_point RealClock::real_time_after(std::uint64_t program_ms) const {
+    const double real_ms = static_cast<double>(program_ms) / speed_;
+    return Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double, std::milli>(real_ms));
+}
+
 void RealClock::set_speed(double speed) {
     base_program_ms_ = now_ms();
     base_real_ = Steady::now();

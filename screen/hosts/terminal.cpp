@@ -95,11 +95,7 @@ public:
         if (now >= next_frame_ && now - last_wait_end_ >= kFrameInterval && needs_draw(m)) draw(m);
     }
 
-    // A delay counts from its call, not from the clock's last whole millisecond.
-    void delay(Machine& m, std::uint64_t ms) override {
-        const double real_ms = static_cast<double>(ms) / clock_.speed();
-        wait(m, Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double, std::milli>(real_ms)), false);
-    }
+    void delay(Machine& m, std::uint64_t ms) override { wait(m, clock_.real_time_after(ms), false); }
 
     void wait_for_key(Machine& m, KeyWait kind) override {
         const Steady::time_point until = kind == KeyWait::Read ? Steady::time_point::max() : Steady::now() + kFrameInterval;

@@ -176,7 +176,6 @@ public:
           refresh_interval_(std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(
               1.0 / video_->refresh_hz()))),
           started_(Steady::now()) {
-        last_now_real_ = started_;
         last_paint_ = busy_since_ = last_service_ = started_ - refresh_interval_;
         title_.program = info.name;
         title_.speed = options.speed;
@@ -186,12 +185,7 @@ public:
         wake_precisely();
     }
 
-    std::uint64_t now_ms() override {
-        const std::uint64_t value = clock_.now_ms();
-        last_now_real_ = Steady::now();
-        last_now_value_ = value;
-        return value;
-    }
+    std::uint64_t now_ms() override { return clock_.now_ms(); }
 
     TimeOfDay time_of_day() override { return time_of_day_after(start_of_day_, clock_.now_ms()); }
 
@@ -208,18 +202,19 @@ public:
         if (now - std::max(last_paint_, busy_since_) >= refresh_interval_ && !is_painted(m)) paint(m);
     }
 
-    void delay(Machine& m, std::uint64_t ms) override { wait_until(m, now_ms() + ms); }
-
-    void wait_until(Machine& m, std::uint64_t deadline_ms) {
+    // The end is fixed at the call, so that painting the picture counts as
+    // part of the delay.
+    void delay(Machine& m, std::uint64_t ms) override {
+        Steady::time_point end = clock_.real_time_after(ms);
         start_wait(m);
-        Steady::time_point end = real_deadline(deadline_ms);
         double speed = clock_.speed();
         while (Steady::now() < end) {
             wait_a_while(m, end);
             // The speed keys shorten or stretch what is left of the wait.
             if (clock_.speed() != speed) {
+                const Steady::time_point now = Steady::now();
+                end = now + std::chrono::duration_cast<Steady::duration>((end - now) * (speed / clock_.speed()));
                 speed = clock_.speed();
-                end = clock_.real_time_of(deadline_ms);
             }
         }
         busy_since_ = Steady::now();
@@ -249,14 +244,6 @@ private:
     void start_wait(Machine& m) {
         service(m);
         if (!is_painted(m)) paint(m);
-    }
-
-    // A Delay counts from its call, not from the last whole millisecond of
-    // the clock: the deadline lies as far after the moment now_ms() was
-    // asked as it lies after the value it gave.
-    Steady::time_point real_deadline(std::uint64_t deadline_ms) const {
-        if (deadline_ms < last_now_value_) return clock_.real_time_of(deadline_ms);
-        return last_now_real_ + (clock_.real_time_of(deadline_ms) - clock_.real_time_of(last_now_value_));
     }
 
     // Sleeps until `end`, or less when a key, the blink, a notice or a
@@ -431,8 +418,6 @@ private:
     Steady::duration refresh_interval_;
     Steady::time_point started_;
 
-    Steady::time_point last_now_real_;  // when now_ms() was last asked
-    std::uint64_t last_now_value_ = 0;  // and what it gave
     Steady::time_point last_paint_, busy_since_, last_service_;
     Steady::time_point notice_until_;
     FrameKey painted_;
