@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/program_run.h"
+#include "support/shared_run.h"
 
 namespace {
 
@@ -327,19 +328,10 @@ TEST(DiceThrows, LongestRunEndsNormally) {
 // ---------------------------------------------------------------------------
 // The fixed picture
 
-class DiceScreen : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { run_ = new RunResult(RunDice("1000\n")); }
-    static void TearDownTestSuite() {
-        delete run_;
-        run_ = nullptr;
-    }
-    static const RunResult& R() { return *run_; }
-    static int Px(int x, int y) { return R().screen.at(x, y); }
-
-    static RunResult* run_;
+class DiceScreen : public testing_support::SharedRun<DiceScreen> {
+public:
+    static RunResult MakeRun() { return RunDice("1000\n"); }
 };
-RunResult* DiceScreen::run_ = nullptr;
 
 TEST_F(DiceScreen, TwoColourScreen) {
     EXPECT_EQ(R().exit_code, 0);

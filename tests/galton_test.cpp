@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/program_run.h"
+#include "support/shared_run.h"
 
 namespace {
 
@@ -255,19 +256,10 @@ TEST(GaltonPrompt, NonNumberEndsWithError106) {
 // ---------------------------------------------------------------------------
 // The board, as it stands at the prompt
 
-class GaltonBoard : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { run_ = new RunResult(RunGalton("")); }
-    static void TearDownTestSuite() {
-        delete run_;
-        run_ = nullptr;
-    }
-    static const RunResult& R() { return *run_; }
-    static int Px(int x, int y) { return R().screen.at(x, y); }
-
-    static RunResult* run_;
+class GaltonBoard : public testing_support::SharedRun<GaltonBoard> {
+public:
+    static RunResult MakeRun() { return RunGalton(""); }
 };
-RunResult* GaltonBoard::run_ = nullptr;
 
 TEST_F(GaltonBoard, FourColourScreenWithPalette4) {
     ASSERT_EQ(R().screen.width, 320);
@@ -366,17 +358,10 @@ TEST(GaltonFalls, OneBall) {
 }
 
 // The run a user types: Enter alone, then 500 half a second later.
-class GaltonDefaultRun : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { run_ = new RunResult(RunGalton("\n{wait 500}500\n")); }
-    static void TearDownTestSuite() {
-        delete run_;
-        run_ = nullptr;
-    }
-    static const RunResult& R() { return *run_; }
-    static RunResult* run_;
+class GaltonDefaultRun : public testing_support::SharedRun<GaltonDefaultRun> {
+public:
+    static RunResult MakeRun() { return RunGalton("\n{wait 500}500\n"); }
 };
-RunResult* GaltonDefaultRun::run_ = nullptr;
 
 TEST_F(GaltonDefaultRun, CountsAndLabels) {
     EXPECT_EQ(R().exit_code, 0);
