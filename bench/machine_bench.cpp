@@ -2,8 +2,8 @@
 // the radius-3 disc that galton draws and erases ten times per ball.
 #include <benchmark/benchmark.h>
 
-#include "screen/machine.h"
-#include "screen/picture.h"
+#include "machine.h"
+#include "picture.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <array>
 #include <cstddef>
 
-#include "screen/numout.h"
-#include "screen/random.h"
-#include "screen/real6.h"
+#include "numout.h"
+#include "random.h"
+#include "real6.h"
 
 namespace {
 

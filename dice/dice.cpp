@@ -3,11 +3,11 @@
 // histogram's scale, then every throw with its display, its count and the
 // updates of the table and the histogram; the program ends after the last.
 
-#include "dice/dice.h"
+#include "dice.h"
 
-#include "screen/crt.h"
-#include "screen/program.h"
-#include "screen/runtime.h"
+#include "crt.h"
+#include "start.h"
+#include "runtime.h"
 
 std::int16_t throwCount = 0;
 std::int16_t histogramScale = 0;
@@ -40,12 +40,12 @@ static void AskThrowCount() {
 // About throwCount / 200 throws of a sum per pixel, so that a sum of
 // probability p ends near 200 * p pixels, the height of its profile.
 static void SetHistogramScale() {
-    histogramScale = static_cast<std::int16_t>(pc::real_to_int_round(Real(throwCount) / Real(200)));
+    histogramScale = static_cast<std::int16_t>(Round(Real(throwCount) / Real(200)));
 }
 
 // 1 + the integer part of 6r: r = 0 gives 1, r just below 1 gives 6.
 static std::int16_t ThrowDie() {
-    return static_cast<std::int16_t>(pc::real_to_int_trunc(Random() * Real(6) + Real(1)));
+    return static_cast<std::int16_t>(Trunc(Random() * Real(6) + Real(1)));
 }
 
 // Blanks first, so that a shorter throw leaves nothing of a longer one.
@@ -68,6 +68,7 @@ static void MakeThrow() {
     ++sumCounts[faceSum];
     ShowExperimentalTable();
     DrawHistogramTick();
+    ReportTrial({throwNumber, firstDie, secondDie, faceSum});
 }
 
 static void MainBlock() {

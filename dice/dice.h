@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "screen/real6.h"
+#include "runtime.h"
 
 // Run flow and throws (dice.cpp). Arrays are indexed by the sum, 2 to 12.
 constexpr int kLowestSum = 2;
@@ -20,7 +20,7 @@ extern std::int16_t faceSum;         // firstDie + secondDie
 extern std::int16_t sumCounts[kHighestSum + 1];  // throws so far of every sum
 
 // Fixed screen (dice_screen.cpp).
-extern pc::Real waysForSum[kHighestSum + 1];  // results of two dice, of 36, giving the sum
+extern Real waysForSum[kHighestSum + 1];  // results of two dice, of 36, giving the sum
 
 void DrawDiceScreen();
 

@@ -4,11 +4,11 @@
 // theoretical profile of every sum. The chart's base line y = 190 stands for
 // probability 0, and a probability p stands 200 * p pixels above it.
 
-#include "dice/dice.h"
+#include "dice.h"
 
-#include "screen/crt.h"
-#include "screen/graph3.h"
-#include "screen/runtime.h"
+#include "crt.h"
+#include "graph3.h"
+#include "runtime.h"
 
 Real waysForSum[kHighestSum + 1];
 
@@ -78,7 +78,7 @@ static void WriteProbabilityLabels() {
 // stands on the base line at the height of its probability.
 static void DrawTheoreticalProfile() {
     for (int s = kLowestSum; s <= kHighestSum; ++s) {
-        const int h = pc::real_to_int_trunc(Real(190) - (Real(200) * waysForSum[s]) / Real(36));
+        const int h = Trunc(Real(190) - (Real(200) * waysForSum[s]) / Real(36));
         const int left = 40 * s + 20;
         const int right = 40 * s + 40;
         Draw(left, 190, left, h, 1);

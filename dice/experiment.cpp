@@ -2,11 +2,11 @@
 // date after every throw: the throw number with the experimental frequency of
 // every sum, and the histogram column of the sum just thrown.
 
-#include "dice/dice.h"
+#include "dice.h"
 
-#include "screen/crt.h"
-#include "screen/graph3.h"
-#include "screen/runtime.h"
+#include "crt.h"
+#include "graph3.h"
+#include "runtime.h"
 
 // The throw number only grows, and every frequency takes four characters, so
 // each text exactly covers the one before it.

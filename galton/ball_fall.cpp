@@ -2,11 +2,11 @@
 // deflections, then its settling in its bin, where it becomes one pixel of
 // the bin's pile, and the labels of the bin's count and of the ball number.
 
-#include "galton/galton.h"
+#include "galton.h"
 
-#include "screen/crt.h"
-#include "screen/graph3.h"
-#include "screen/runtime.h"
+#include "crt.h"
+#include "graph3.h"
+#include "runtime.h"
 
 std::int16_t ballX[kLevels + 1] = {};
 std::int16_t ballY[kLevels + 1] = {};
@@ -49,7 +49,7 @@ void DropBall() {
 static void AddToPile() {
     const int m = binCounts[binIndex];
     const int q = (m - 1) / 4;
-    FlashBall(ballX[8], pc::real_to_int_round(Real(ballY[8] + 170 - q) / Real(2)));  // halfway down
+    FlashBall(ballX[8], Round(Real(ballY[8] + 170 - q) / Real(2)));  // halfway down
     FlashBall(ballX[8], 170 - q);  // just above its place in the pile
     Plot(ballX[8] - 4 + 2 * ((m - 1) % 4), 175 - q, 1);
 }
@@ -58,7 +58,7 @@ static void AddToPile() {
 // so that neighbouring counts never touch. Counts only grow, so each label
 // covers the previous one.
 static void WriteLabels() {
-    const int column = pc::real_to_int_round(Real(ballX[8]) / Real(8));
+    const int column = Round(Real(ballX[8]) / Real(8));
     if (binIndex % 2 != 0) {
         GotoXY(column, 25);
     } else {
@@ -67,10 +67,11 @@ static void WriteLabels() {
     Write(binCounts[binIndex]);
     GotoXY(35, 20);
     Write(ballNumber);
+    ReportTrial({ballNumber, binIndex});
 }
 
 void SettleBall() {
-    binIndex = static_cast<std::int16_t>(pc::real_to_int_round(Real(ballX[8] - 70) / Real(20)));
+    binIndex = static_cast<std::int16_t>(Round(Real(ballX[8] - 70) / Real(20)));
     binCounts[binIndex] = static_cast<std::int16_t>(binCounts[binIndex] + 1);
     AddToPile();
     WriteLabels();

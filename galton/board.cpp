@@ -2,11 +2,11 @@
 // title, eight rows of pins (row r at y = 10r + 6 with r + 1 pins 20 apart,
 // centred on x = 160), nine bin walls and the floor.
 
-#include "galton/galton.h"
+#include "galton.h"
 
-#include "screen/crt.h"
-#include "screen/graph3.h"
-#include "screen/runtime.h"
+#include "crt.h"
+#include "graph3.h"
+#include "runtime.h"
 
 static void WriteTitle() {
     GotoXY(2, 2);

@@ -3,11 +3,11 @@
 // frequency polygon over the piles, and the end at once with the picture left
 // on the screen. The generator is never seeded, so equal counts fall alike.
 
-#include "galton/galton.h"
+#include "galton.h"
 
-#include "screen/crt.h"
-#include "screen/program.h"
-#include "screen/runtime.h"
+#include "crt.h"
+#include "start.h"
+#include "runtime.h"
 
 std::int16_t ballCount = 0;
 std::int16_t ballNumber = 0;

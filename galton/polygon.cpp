@@ -3,9 +3,9 @@
 // (0 - 1) div 4 = 0 with division toward zero, so its vertex lies on row 175
 // like that of a bin of one to four balls.
 
-#include "galton/galton.h"
+#include "galton.h"
 
-#include "screen/graph3.h"
+#include "graph3.h"
 
 static int PileTop(int bin) { return 175 - (binCounts[bin] - 1) / 4; }
 

@@ -3,11 +3,11 @@
 // own hat back, with the theoretical bar and the experimental level line.
 // The chart's bottom edge (y = 190) stands for 0 and its top edge (y = 90) for 1.
 
-#include "hats/hats.h"
+#include "hats.h"
 
-#include "screen/crt.h"
-#include "screen/graph3.h"
-#include "screen/runtime.h"
+#include "crt.h"
+#include "graph3.h"
+#include "runtime.h"
 
 std::int16_t lastLevel = 0;
 
@@ -74,7 +74,7 @@ void ShowTheoreticalProbability() {
     }
     GotoXY(66, 10);
     Write(p, 1, 6);
-    const int h = static_cast<std::int16_t>(pc::real_to_int_trunc(Real(100) * p));
+    const int h = static_cast<std::int16_t>(Trunc(Real(100) * p));
     Draw(200, 190, 200, 190 - h, 1);
     Draw(200, 190 - h, 300, 190 - h, 1);
     Draw(300, 190 - h, 300, 190, 1);
@@ -85,7 +85,7 @@ void ShowTheoreticalProbability() {
 // whatever it lies on, the chart's edges included.
 void UpdateLevelLine() {
     const std::int16_t level =
-        static_cast<std::int16_t>(pc::real_to_int_round(Real(successCount) / Real(trialNumber) * Real(100)));
+        static_cast<std::int16_t>(Round(Real(successCount) / Real(trialNumber) * Real(100)));
     Draw(350, 190 - lastLevel, 450, 190 - lastLevel, 0);
     Draw(350, 190 - level, 450, 190 - level, 1);
     lastLevel = level;

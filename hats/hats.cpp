@@ -2,12 +2,12 @@
 // succeeds when every friend gets his own. This file is the run flow: the
 // title, the two prompts, the trials with their counters, the final wait.
 
-#include "hats/hats.h"
+#include "hats.h"
 
-#include "screen/crt.h"
-#include "screen/kbd.h"
-#include "screen/program.h"
-#include "screen/runtime.h"
+#include "crt.h"
+#include "kbd.h"
+#include "start.h"
+#include "runtime.h"
 
 std::int16_t trialCount = 0;
 std::int16_t friendCount = 0;
@@ -50,11 +50,14 @@ static void MainBlock() {
     for (int trial = 1; trial <= lastTrial; ++trial) {
         trialNumber = static_cast<std::int16_t>(trial);
         DrawFriendsRow();
-        TestMatch();
+        const std::int16_t successesBefore = successCount;
+        TestMatch();  // on a match: the 2000 ms pause, the new count and the level line
         GotoXY(66, 4);
         Write(trialNumber);
         GotoXY(66, 8);
-        Write(Real(successCount) / Real(trialNumber), 1, 6);
+        const Real experimentalProbability = Real(successCount) / Real(trialNumber);
+        Write(experimentalProbability, 1, 6);
+        ReportTrial({trialNumber, successCount > successesBefore ? 1 : 0, successCount, {experimentalProbability, 6}});
     }
 
     // Wait for a key, and leave it unread.

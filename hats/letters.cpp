@@ -2,10 +2,10 @@
 // capital letter. The hats are dealt once per run, the friends are drawn in a
 // new order for every trial, and a trial succeeds when the rows agree.
 
-#include "hats/hats.h"
+#include "hats.h"
 
-#include "screen/crt.h"
-#include "screen/runtime.h"
+#include "crt.h"
+#include "runtime.h"
 
 LetterRow referenceLetters{};
 LetterRow hatsRow{};
@@ -23,7 +23,7 @@ void ShuffleLetters(const LetterRow& source, LetterRow& destination) {
     for (int i = 1; i <= n; ++i) destination[i] = source[i];
     for (int i = 1; i <= n; ++i) {
         const Real r = Random();
-        const int j = i + static_cast<std::int16_t>(pc::real_to_int_trunc(r * Real(n - i + 1)));
+        const int j = i + static_cast<std::int16_t>(Trunc(r * Real(n - i + 1)));
         const char kept = destination[i];
         destination[i] = destination[j];
         destination[j] = kept;

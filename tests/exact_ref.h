@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "screen/real6_rules.h"
+#include "real6_rules.h"
 
 namespace exact {
 

@@ -1,5 +1,5 @@
 // The 8x8 character set.
-#include "screen/font8x8.h"
+#include "font8x8.h"
 
 #include <gtest/gtest.h>
 

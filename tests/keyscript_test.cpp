@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/hosts/keyscript.h"
+#include "keyscript.h"
 
 namespace {
 

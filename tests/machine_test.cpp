@@ -1,5 +1,5 @@
 // The emulated PC: text output, the graphics screens, drawing, keyboard.
-#include "screen/machine.h"
+#include "machine.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/font8x8.h"
+#include "font8x8.h"
 
 namespace pc {
 namespace {

@@ -2,7 +2,7 @@
 // programs as a table, weighted random reals and values next to rounding ties
 // checked against the four steps applied to the exact decimal expansion, and
 // every quotient a/b with 0 <= a <= b <= 2000 against exact rational rounding.
-#include "screen/numout.h"
+#include "numout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The screen as a picture: what every screenshot and window frame shows.
-#include "screen/picture.h"
+#include "picture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 
-#include "screen/font8x8.h"
+#include "font8x8.h"
 
 namespace pc {
 namespace {

@@ -1,14 +1,14 @@
 // The random generator: its first values from state 0, the exactness of
 // seed / 2^32, the sequences that the programs' runs from state 0 show, and
 // the seed taken from a time of day.
-#include "screen/random.h"
+#include "random.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "exact_ref.h"
-#include "screen/numout.h"
+#include "numout.h"
 
 namespace {
 

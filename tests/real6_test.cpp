@@ -2,7 +2,7 @@
 // boundary values crossed with each other and over a million weighted random
 // operands (64 million with PC_DEEP_TESTS set), then the results that the
 // three programs depend on.
-#include "screen/real6.h"
+#include "real6.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "exact_ref.h"
 #include "mismatch_log.h"
 #include "operand_source.h"
-#include "screen/real6_rules.h"
+#include "real6_rules.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "screen/crt.h"
-#include "screen/graph3.h"
-#include "screen/kbd.h"
-#include "screen/runtime.h"
+#include "crt.h"
+#include "graph3.h"
+#include "kbd.h"
+#include "runtime.h"
 #include "support/fake_host.h"
 
 using testing_support::FakeHost;
@@ -108,8 +108,8 @@ TEST(LineEditing, EchoAndEditingKeys) {
         std::string row = grid_row(1);
         row.erase(row.find_last_not_of(' ') + 1);
         EXPECT_EQ(row, c.row1) << c.typed;
-        EXPECT_EQ(pc::platform().machine.cursor_row(), 2) << "Enter moves to the next row";
-        EXPECT_EQ(pc::platform().machine.cursor_column(), 1);
+        EXPECT_EQ(pc::the_pc().machine.cursor_row(), 2) << "Enter moves to the next row";
+        EXPECT_EQ(pc::the_pc().machine.cursor_column(), 1);
     }
 }
 
@@ -149,7 +149,7 @@ TEST(RuntimeError, MessageAtTheCursorAndExitCode) {
     EXPECT_EQ(run_on(host, [&] { GotoXY(1, 5); Read(v); }), 106);
     EXPECT_EQ(grid_row(6).substr(0, 30), "Runtime error 106 at 0000:0000");
     EXPECT_EQ(grid_row(6)[30], '.');
-    EXPECT_EQ(pc::platform().machine.cursor_row(), 7);
+    EXPECT_EQ(pc::the_pc().machine.cursor_row(), 7);
 }
 
 TEST(CtrlBreak, ActedOnAtTheNextTextOutputNotAtDrawing) {
@@ -166,9 +166,9 @@ TEST(CtrlBreak, ActedOnAtTheNextTextOutputNotAtDrawing) {
     });
     EXPECT_EQ(code, 255);
     EXPECT_TRUE(drew);
-    EXPECT_EQ(pc::platform().machine.pixel(10, 0), 1);
+    EXPECT_EQ(pc::the_pc().machine.pixel(10, 0), 1);
     EXPECT_EQ(grid_row(3).substr(0, 4), "  ^C");
-    EXPECT_EQ(pc::platform().machine.cursor_row(), 4);
+    EXPECT_EQ(pc::the_pc().machine.cursor_row(), 4);
 }
 
 TEST(CtrlBreak, ActedOnAtAKeyReadAndAtKeyPressed) {
@@ -194,7 +194,7 @@ TEST(Keyboard, KbdReadsExtendedKeysAs27AndKeyPressedLeavesTheKey) {
     EXPECT_EQ(run_on(host, [&] { first = ReadKbd(); pressed = KeyPressed(); }), 0);
     EXPECT_EQ(first, 27);
     EXPECT_TRUE(pressed);
-    EXPECT_EQ(pc::platform().machine.keys_waiting(), 1u);
+    EXPECT_EQ(pc::the_pc().machine.keys_waiting(), 1u);
 }
 
 TEST(Delay, AdvancesTheHostClockByItsLength) {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "screen/font8x8.h"
-#include "screen/hosts/terminal_keys.h"
+#include "font8x8.h"
+#include "terminal_keys.h"
 #ifdef PC_TEST_CHAFA
-#include "screen/hosts/terminal_picture.h"
+#include "terminal_picture.h"
 #endif
-#include "screen/hosts/terminal_screen.h"
-#include "screen/machine.h"
-#include "screen/picture.h"
+#include "terminal_screen.h"
+#include "machine.h"
+#include "picture.h"
 
 namespace {
 

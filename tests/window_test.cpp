@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/hosts/window_logic.h"
+#include "window_logic.h"
 #include "support/program_run.h"
 
 namespace {

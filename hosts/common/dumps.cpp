@@ -1,4 +1,4 @@
-#include "screen/hosts/dumps.h"
+#include "dumps.h"
 
 #include <png.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "screen/font8x8.h"
-#include "screen/picture.h"
+#include "font8x8.h"
+#include "picture.h"
 
 namespace pc {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "screen/machine.h"
+#include "machine.h"
 
 namespace pc {
 

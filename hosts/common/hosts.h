@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "screen/host.h"
-#include "screen/hosts/options.h"
-#include "screen/program.h"
+#include "host.h"
+#include "options.h"
+#include "start.h"
 
 namespace pc {
 
@@ -31,7 +31,7 @@ class ScriptFeeder {
 public:
     explicit ScriptFeeder(const KeyScript& script) : script_(script) {}
     // Pushes every key due at or before `now_ms`; true if any was pushed.
-    bool deliver_due(Machine& m, std::uint64_t now_ms);
+    bool deliver_due(KeyPort& keys, std::uint64_t now_ms);
     // Program time of the next key not yet delivered.
     std::optional<std::uint64_t> next_at() const;
     bool exhausted() const { return next_ >= script_.keys.size(); }

@@ -1,8 +1,8 @@
-#include "screen/hosts/keyscript.h"
+#include "keyscript.h"
 
 #include <cstring>
 
-#include "screen/font8x8.h"
+#include "font8x8.h"
 
 namespace pc {
 namespace {

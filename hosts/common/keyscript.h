@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/machine.h"
+#include "machine.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "screen/hosts/options.h"
+#include "options.h"
 
 #include <CLI/CLI.hpp>
 
@@ -7,7 +7,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "screen/hosts/dumps.h"
+#include "dumps.h"
 
 namespace pc {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/host.h"
-#include "screen/hosts/keyscript.h"
+#include "host.h"
+#include "keyscript.h"
 
 namespace pc {
 

@@ -4,17 +4,17 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "screen/hosts/dumps.h"
-#include "screen/hosts/hosts.h"
+#include "dumps.h"
+#include "hosts.h"
 
 namespace pc {
 
-bool ScriptFeeder::deliver_due(Machine& m, std::uint64_t now_ms) {
+bool ScriptFeeder::deliver_due(KeyPort& keys, std::uint64_t now_ms) {
     bool any = false;
     while (next_ < script_.keys.size() && script_.keys[next_].at_ms <= now_ms) {
         const ScriptedKey& k = script_.keys[next_++];
-        if (k.is_break) m.press_break();
-        else m.push_key(k.key);
+        if (k.is_break) keys.press_break();
+        else keys.push_key(k.key);
         any = true;
     }
     return any;

@@ -2,9 +2,9 @@
 // block, and the one way out.
 #include <cstdio>
 
-#include "screen/hosts/hosts.h"
-#include "screen/platform.h"
-#include "screen/program.h"
+#include "hosts.h"
+#include "run.h"
+#include "start.h"
 
 namespace pc {
 
@@ -71,16 +71,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info, void (*main_bloc
         return 2;
     }
 
-    start_platform(*host);
-    int exit_code = 0;
-    try {
-        main_block();
-    } catch (const ProgramEnd& end) {
-        exit_code = end.exit_code;
-    }
-    const int process_code = host->finish(platform().machine, exit_code);
-    platform().host = nullptr;
-    return process_code;
+    return run_on_host(*host, main_block);
 }
 
 }  // namespace pc

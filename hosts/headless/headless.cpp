@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "screen/hosts/hosts.h"
+#include "hosts.h"
 
 namespace pc {
 namespace {
@@ -18,24 +18,24 @@ public:
         : options_(options), info_(info), feeder_(options_.keys), clock_(options.speed),
           start_of_day_(start_time_of_day(options)) {}
 
-    std::uint64_t now_ms() override { return options_.realtime ? clock_.now_ms() : virtual_ms_; }
+    std::uint64_t now_ms() { return options_.realtime ? clock_.now_ms() : virtual_ms_; }
 
     TimeOfDay time_of_day() override { return time_of_day_after(start_of_day_, now_ms()); }
 
-    void present(Machine&) override {}
+    void present(const Machine&, KeyPort&) override {}
 
-    void delay(Machine& m, std::uint64_t ms) override {
+    void delay(const Machine&, KeyPort& keys, std::uint64_t ms) override {
         if (options_.realtime) {
             std::this_thread::sleep_until(clock_.real_time_after(ms));
-            feeder_.deliver_due(m, now_ms());
+            feeder_.deliver_due(keys, now_ms());
         } else {
-            wait_until(m, virtual_ms_ + ms);
+            wait_until(keys, virtual_ms_ + ms);
         }
     }
 
     // With no key left in the script nothing can ever arrive: the run is over.
-    void wait_for_key(Machine& m, KeyWait kind) override {
-        if (feeder_.deliver_due(m, now_ms())) return;
+    void wait_for_key(const Machine&, KeyPort& keys, KeyWait kind) override {
+        if (feeder_.deliver_due(keys, now_ms())) return;
         const std::optional<std::uint64_t> next = feeder_.next_at();
         if (!next) {
             stalled_ = true;
@@ -43,7 +43,7 @@ public:
         }
         std::uint64_t until = *next;
         if (options_.realtime && kind == KeyWait::Poll) until = std::min(until, now_ms() + kPollMs);
-        wait_until(m, until);
+        wait_until(keys, until);
     }
 
     int finish(const Machine& m, int exit_code) override {
@@ -59,10 +59,10 @@ public:
     }
 
 private:
-    void wait_until(Machine& m, std::uint64_t deadline_ms) {
+    void wait_until(KeyPort& keys, std::uint64_t deadline_ms) {
         if (options_.realtime) std::this_thread::sleep_until(clock_.real_time_of(deadline_ms));
         else virtual_ms_ = std::max(virtual_ms_, deadline_ms);
-        feeder_.deliver_due(m, now_ms());
+        feeder_.deliver_due(keys, now_ms());
     }
 
     const Options options_;

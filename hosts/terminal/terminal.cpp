@@ -23,11 +23,11 @@
 #include <utility>
 #include <vector>
 
-#include "screen/hosts/hosts.h"
-#include "screen/hosts/terminal_keys.h"
-#include "screen/hosts/terminal_picture.h"
-#include "screen/hosts/terminal_screen.h"
-#include "screen/hosts/terminal_tty.h"
+#include "hosts.h"
+#include "terminal_keys.h"
+#include "terminal_picture.h"
+#include "terminal_screen.h"
+#include "terminal_tty.h"
 
 namespace pc {
 namespace {
@@ -73,14 +73,14 @@ public:
         return true;
     }
 
-    std::uint64_t now_ms() override { return clock_.now_ms(); }
+    std::uint64_t now_ms() { return clock_.now_ms(); }
 
     TimeOfDay time_of_day() override { return time_of_day_after(start_of_day_, now_ms()); }
 
     // Output goes on at full speed; the terminal sees a picture once a
     // frame. A program that waits often (an animation with its delays) has
     // its pictures drawn in the waits, where drawing costs it no time.
-    void present(Machine& m) override {
+    void present(const Machine& m, KeyPort& keys) override {
         // Keys and a Break typed while the program is busy go into the
         // machine as they arrive: Ctrl+C must stop even a program that never
         // waits.
@@ -90,16 +90,16 @@ public:
             next_input_check_ = now + kFrameInterval;
             take_events();
             read_input(now);
-            deliver_keys(m);
+            deliver_keys(keys);
         }
         if (now >= next_frame_ && now - last_wait_end_ >= kFrameInterval && needs_draw(m)) draw(m);
     }
 
-    void delay(Machine& m, std::uint64_t ms) override { wait(m, clock_.real_time_after(ms), false); }
+    void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override { wait(m, keys, clock_.real_time_after(ms), false); }
 
-    void wait_for_key(Machine& m, KeyWait kind) override {
+    void wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) override {
         const Steady::time_point until = kind == KeyWait::Read ? Steady::time_point::max() : Steady::now() + kFrameInterval;
-        wait(m, until, true);
+        wait(m, keys, until, true);
     }
 
     int finish(const Machine& m, int exit_code) override {
@@ -121,13 +121,13 @@ private:
     // terminal and the script, follows resizes, and sleeps in poll() until
     // the next thing to do. Returns at `until`, or with `until_key` as soon
     // as a key or a Break is in the machine.
-    void wait(Machine& m, Steady::time_point until, bool until_key) {
+    void wait(const Machine& m, KeyPort& keys, Steady::time_point until, bool until_key) {
         struct NoteEnd {
             Steady::time_point& at;
             ~NoteEnd() { at = Steady::now(); }
         } note_end{last_wait_end_};
         for (;;) {
-            deliver_keys(m);
+            deliver_keys(keys);
             take_events();
             const Steady::time_point now = Steady::now();
             if (now >= next_frame_ && needs_draw(m)) draw(m);
@@ -184,13 +184,13 @@ private:
         if (decoder_.pending() && now >= escape_deadline_) decoder_.timeout(typed_);
     }
 
-    void deliver_keys(Machine& m) {
+    void deliver_keys(KeyPort& keys) {
         for (const TermInput& in : typed_) {
-            if (in.is_break) m.press_break();
-            else m.push_key(in.key);
+            if (in.is_break) keys.press_break();
+            else keys.push_key(in.key);
         }
         typed_.clear();
-        feeder_.deliver_due(m, clock_.now_ms());
+        feeder_.deliver_due(keys, clock_.now_ms());
     }
 
     // --- the terminal's own events --------------------------------------------

@@ -1,6 +1,6 @@
-#include "screen/hosts/terminal_keys.h"
+#include "terminal_keys.h"
 
-#include "screen/font8x8.h"
+#include "font8x8.h"
 
 namespace pc {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/machine.h"
+#include "machine.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "screen/hosts/terminal_picture.h"
+#include "terminal_picture.h"
 
 #include <chafa.h>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/hosts/terminal_screen.h"
-#include "screen/picture.h"
+#include "terminal_screen.h"
+#include "picture.h"
 
 namespace pc {
 

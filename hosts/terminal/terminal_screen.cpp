@@ -1,10 +1,10 @@
-#include "screen/hosts/terminal_screen.h"
+#include "terminal_screen.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 
-#include "screen/font8x8.h"
+#include "font8x8.h"
 
 namespace pc {
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/machine.h"
-#include "screen/picture.h"
+#include "machine.h"
+#include "picture.h"
 
 namespace pc {
 

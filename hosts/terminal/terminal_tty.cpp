@@ -1,4 +1,4 @@
-#include "screen/hosts/terminal_tty.h"
+#include "terminal_tty.h"
 
 #include <fcntl.h>
 #include <poll.h>

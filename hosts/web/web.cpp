@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "screen/font8x8.h"
-#include "screen/host.h"
-#include "screen/picture.h"
-#include "screen/platform.h"
-#include "screen/program.h"
+#include "font8x8.h"
+#include "host.h"
+#include "picture.h"
+#include "run.h"
+#include "start.h"
 
 // --- The page side --------------------------------------------------------
 
@@ -114,7 +114,7 @@ class WebHost final : public Host {
 public:
     WebHost() : start_ms_(emscripten_get_now()) { web_listen_to_keys(); }
 
-    std::uint64_t now_ms() override { return static_cast<std::uint64_t>(emscripten_get_now() - start_ms_); }
+    std::uint64_t now_ms() { return static_cast<std::uint64_t>(emscripten_get_now() - start_ms_); }
 
     TimeOfDay time_of_day() override {
         int hundredths = web_hundredths_since_midnight();
@@ -130,29 +130,29 @@ public:
 
     // A program that only computes and draws still gives the browser a turn
     // every frame, or the page would freeze until it waits.
-    void present(Machine& m) override {
+    void present(const Machine& m, KeyPort& keys) override {
         if (emscripten_get_now() - last_turn_ms_ < kFrameMs) return;
         show(m);
-        give_browser_a_turn(m, 0);
+        give_browser_a_turn(m, keys, 0);
     }
 
-    void delay(Machine& m, std::uint64_t ms) override {
+    void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override {
         show(m);
         const double deadline = emscripten_get_now() + static_cast<double>(ms);
         do {
-            give_browser_a_turn(m, static_cast<int>(deadline - emscripten_get_now()));
+            give_browser_a_turn(m, keys, static_cast<int>(deadline - emscripten_get_now()));
         } while (emscripten_get_now() < deadline);
     }
 
-    void wait_for_key(Machine& m, KeyWait kind) override {
+    void wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) override {
         show(m);
-        take_page_keys(m);
+        take_page_keys(keys);
         if (kind == KeyWait::Poll) {
-            if (!m.key_waiting() && !m.break_pending()) give_browser_a_turn(m, static_cast<int>(kFrameMs));
+            if (!m.key_waiting() && !m.break_pending()) give_browser_a_turn(m, keys, static_cast<int>(kFrameMs));
             return;
         }
         while (!m.key_waiting() && !m.break_pending()) {
-            give_browser_a_turn(m, static_cast<int>(kFrameMs));
+            give_browser_a_turn(m, keys, static_cast<int>(kFrameMs));
             show(m);
         }
     }
@@ -188,17 +188,17 @@ private:
         web_paint(rgba_.data(), picture.width, picture.height);
     }
 
-    void give_browser_a_turn(Machine& m, int ms) {
+    void give_browser_a_turn(const Machine& m, KeyPort& keys, int ms) {
         emscripten_sleep(ms > 0 ? static_cast<unsigned>(ms) : 0);
         last_turn_ms_ = emscripten_get_now();
-        take_page_keys(m);
+        take_page_keys(keys);
     }
 
-    static void take_page_keys(Machine& m) {
+    static void take_page_keys(KeyPort& keys) {
         PageKeys& page = page_keys();
-        for (const Key& k : page.keys) m.push_key(k);
+        for (const Key& k : page.keys) keys.push_key(k);
         page.keys.clear();
-        if (page.break_pressed) m.press_break();
+        if (page.break_pressed) keys.press_break();
         page.break_pressed = false;
     }
 
@@ -215,16 +215,7 @@ private:
 // The browser gives no command line: every run is the plain interactive one.
 int run_program(int, char**, const ProgramInfo&, void (*main_block)()) {
     WebHost host;
-    start_platform(host);
-    int exit_code = 0;
-    try {
-        main_block();
-    } catch (const ProgramEnd& end) {
-        exit_code = end.exit_code;
-    }
-    const int process_code = host.finish(platform().machine, exit_code);
-    platform().host = nullptr;
-    return process_code;
+    return run_on_host(host, main_block);
 }
 
 }  // namespace pc

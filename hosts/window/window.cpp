@@ -17,10 +17,10 @@
 #include <optional>
 #include <thread>
 
-#include "screen/hosts/hosts.h"
-#include "screen/hosts/window_logic.h"
-#include "screen/hosts/window_sound.h"
-#include "screen/hosts/window_video.h"
+#include "hosts.h"
+#include "window_logic.h"
+#include "window_sound.h"
+#include "window_video.h"
 
 namespace pc {
 namespace {
@@ -185,31 +185,31 @@ public:
         wake_precisely();
     }
 
-    std::uint64_t now_ms() override { return clock_.now_ms(); }
+    std::uint64_t now_ms() { return clock_.now_ms(); }
 
     TimeOfDay time_of_day() override { return time_of_day_after(start_of_day_, clock_.now_ms()); }
 
     // The program is busy: keep up with the keyboard and show its progress at
     // the display's rate, but paint only once the program has been busy for a
     // whole frame since its last wait, whose picture is still fresh.
-    void present(Machine& m) override {
+    void present(const Machine& m, KeyPort& keys) override {
         // Keys and a Break typed while the program is busy go into the
         // machine as they arrive: Break must be seen at the next text output
         // even by a program that never waits.
         ring_bells(m);
         const Steady::time_point now = Steady::now();
-        if (now - last_service_ >= refresh_interval_) service(m);
+        if (now - last_service_ >= refresh_interval_) service(m, keys);
         if (now - std::max(last_paint_, busy_since_) >= refresh_interval_ && !is_painted(m)) paint(m);
     }
 
     // The end is fixed at the call, so that painting the picture counts as
     // part of the delay.
-    void delay(Machine& m, std::uint64_t ms) override {
+    void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override {
         Steady::time_point end = clock_.real_time_after(ms);
-        start_wait(m);
+        start_wait(m, keys);
         double speed = clock_.speed();
         while (Steady::now() < end) {
-            wait_a_while(m, end);
+            wait_a_while(m, keys, end);
             // The speed keys shorten or stretch what is left of the wait.
             if (clock_.speed() != speed) {
                 const Steady::time_point now = Steady::now();
@@ -220,10 +220,10 @@ public:
         busy_since_ = Steady::now();
     }
 
-    void wait_for_key(Machine& m, KeyWait kind) override {
-        start_wait(m);
+    void wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) override {
+        start_wait(m, keys);
         const Steady::time_point end = kind == KeyWait::Poll ? Steady::now() + refresh_interval_ : Steady::time_point::max();
-        while (!m.key_waiting() && !m.break_pending() && Steady::now() < end) wait_a_while(m, end);
+        while (!m.key_waiting() && !m.break_pending() && Steady::now() < end) wait_a_while(m, keys, end);
         busy_since_ = Steady::now();
     }
 
@@ -241,17 +241,17 @@ private:
     // --- Waiting ----------------------------------------------------------
 
     // Shows the picture the program leaves on the screen as it starts to wait.
-    void start_wait(Machine& m) {
-        service(m);
+    void start_wait(const Machine& m, KeyPort& keys) {
+        service(m, keys);
         if (!is_painted(m)) paint(m);
     }
 
     // Sleeps until `end`, or less when a key, the blink, a notice or a
     // scripted key needs the host sooner; then deals with what came.
-    void wait_a_while(Machine& m, Steady::time_point end) {
+    void wait_a_while(const Machine& m, KeyPort& keys, Steady::time_point end) {
         SDL_Event e;
-        if (wait_for_event(std::min(end, next_wake(m)), e)) handle(e, m);
-        service(m);
+        if (wait_for_event(std::min(end, next_wake(m)), e)) handle(e, m, keys);
+        service(m, keys);
         if (!is_painted(m)) paint(m);
     }
 
@@ -270,11 +270,11 @@ private:
 
     // Takes in everything that has arrived: scripted keys due, the window's
     // events, the bells written; a closed window ends the run like a Break.
-    void service(Machine& m) {
+    void service(const Machine& m, KeyPort& keys) {
         last_service_ = Steady::now();
-        feeder_.deliver_due(m, clock_.now_ms());
+        feeder_.deliver_due(keys, clock_.now_ms());
         SDL_Event e;
-        while (SDL_PollEvent(&e)) handle(e, m);
+        while (SDL_PollEvent(&e)) handle(e, m, keys);
         ring_bells(m);
         beeper_.idle();
         expire_notice();
@@ -287,17 +287,17 @@ private:
         bells_heard_ = m.bells();
     }
 
-    void handle(const SDL_Event& e, Machine& m) {
+    void handle(const SDL_Event& e, const Machine& m, KeyPort& keys) {
         if (is_close(e)) closed_ = true;
         if (needs_repaint(e)) repaint_ = true;
         if (e.type == SDL_TEXTINPUT) {
-            for (const Key k : window::keys_from_text(e.text.text)) m.push_key(k);
+            for (const Key k : window::keys_from_text(e.text.text)) keys.push_key(k);
         }
         if (e.type != SDL_KEYDOWN) return;
         const KeyAction action = window::key_action(key_press_of(e.key));
         switch (action.kind) {
-            case KeyAction::Kind::Key: m.push_key(action.key); break;
-            case KeyAction::Kind::Break: m.press_break(); break;
+            case KeyAction::Kind::Key: keys.push_key(action.key); break;
+            case KeyAction::Kind::Break: keys.press_break(); break;
             case KeyAction::Kind::Command: command(action.command, m); break;
             case KeyAction::Kind::None: break;
         }

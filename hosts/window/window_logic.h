@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/font8x8.h"
-#include "screen/hosts/options.h"
-#include "screen/machine.h"
-#include "screen/picture.h"
+#include "font8x8.h"
+#include "options.h"
+#include "machine.h"
+#include "picture.h"
 
 namespace pc::window {
 

@@ -1,4 +1,4 @@
-#include "screen/hosts/window_sound.h"
+#include "window_sound.h"
 
 #include <SDL.h>
 

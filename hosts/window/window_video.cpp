@@ -1,4 +1,4 @@
-#include "screen/hosts/window_video.h"
+#include "window_video.h"
 
 #include <SDL.h>
 

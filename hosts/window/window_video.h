@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "screen/hosts/options.h"
-#include "screen/hosts/window_logic.h"
-#include "screen/picture.h"
+#include "options.h"
+#include "window_logic.h"
+#include "picture.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -13,7 +13,7 @@
 // 640x200 screen, whose pixels are more than twice as tall as they are wide.
 // Column 7 stays blank (only '_' runs the full width), which leaves a gap
 // between neighbouring characters.
-#include "screen/font8x8.h"
+#include "font8x8.h"
 
 #include <cstddef>
 

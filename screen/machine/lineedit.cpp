@@ -1,4 +1,4 @@
-#include "screen/lineedit.h"
+#include "lineedit.h"
 
 namespace pc {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/machine.h"
+#include "machine.h"
 
 namespace pc {
 

@@ -3,14 +3,14 @@
 // The raster is stored 640 pixels to a row on both graphics screens; the
 // four-colour screen uses the left 320 of each row. Text cells are stored
 // row by row, 80 to a row, indexed from 0.
-#include "screen/machine.h"
+#include "machine.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "screen/font8x8.h"
+#include "font8x8.h"
 
 namespace pc {
 

@@ -1,10 +1,10 @@
 // The screen as a picture of palette indices.
-#include "screen/picture.h"
+#include "picture.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "screen/font8x8.h"
+#include "font8x8.h"
 
 namespace pc {
 namespace {

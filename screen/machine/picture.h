@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/machine.h"
+#include "machine.h"
 
 namespace pc {
 

@@ -1,28 +1,28 @@
-#include "screen/crt.h"
+#include "crt.h"
 
-#include "screen/platform.h"
+#include "the_pc.h"
 
-using pc::platform;
+using pc::the_pc;
 
 void ClrScr() {
-    platform().machine.clr_scr();
-    platform().host->present(platform().machine);
+    the_pc().machine.clr_scr();
+    the_pc().show();
 }
 
-void GotoXY(int column, int row) { platform().machine.goto_xy(column, row); }
+void GotoXY(int column, int row) { the_pc().machine.goto_xy(column, row); }
 
-void TextBackground(int colour) { platform().machine.text_background(colour); }
+void TextBackground(int colour) { the_pc().machine.text_background(colour); }
 
 void Delay(int ms) {
     if (ms <= 0) return;
-    platform().host->delay(platform().machine, static_cast<std::uint64_t>(ms));
+    the_pc().host->delay(the_pc().machine, the_pc().keys, static_cast<std::uint64_t>(ms));
 }
 
 bool KeyPressed() {
-    pc::Platform& p = platform();
+    pc::ThePc& p = the_pc();
     pc::act_on_break();
     if (p.machine.key_waiting()) return true;
-    p.host->wait_for_key(p.machine, pc::KeyWait::Poll);
+    p.host->wait_for_key(p.machine, p.keys, pc::KeyWait::Poll);
     pc::act_on_break();
     return p.machine.key_waiting();
 }

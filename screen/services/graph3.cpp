@@ -1,44 +1,44 @@
-#include "screen/graph3.h"
+#include "graph3.h"
 
-#include "screen/platform.h"
+#include "the_pc.h"
 
-using pc::platform;
+using pc::the_pc;
 
 namespace {
-void shown() { platform().host->present(platform().machine); }
+void shown() { the_pc().show(); }
 }  // namespace
 
 void HiRes() {
-    platform().machine.hires();
+    the_pc().machine.hires();
     shown();
 }
 
 void GraphColorMode() {
-    platform().machine.graph_color_mode();
+    the_pc().machine.graph_color_mode();
     shown();
 }
 
 void Palette(int n) {
-    platform().machine.palette(n);
+    the_pc().machine.palette(n);
     shown();
 }
 
 void Draw(int x1, int y1, int x2, int y2, int colour) {
-    platform().machine.draw(x1, y1, x2, y2, colour);
+    the_pc().machine.draw(x1, y1, x2, y2, colour);
     shown();
 }
 
 void Plot(int x, int y, int colour) {
-    platform().machine.plot(x, y, colour);
+    the_pc().machine.plot(x, y, colour);
     shown();
 }
 
 void Circle(int x, int y, int radius, int colour) {
-    platform().machine.circle(x, y, radius, colour);
+    the_pc().machine.circle(x, y, radius, colour);
     shown();
 }
 
 void FillShape(int x, int y, int fill, int border) {
-    platform().machine.fill_shape(x, y, fill, border);
+    the_pc().machine.fill_shape(x, y, fill, border);
     shown();
 }

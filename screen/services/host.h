@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <span>
 
-#include "screen/machine.h"
+#include "machine.h"
+#include "trial.h"
 
 namespace pc {
 
@@ -20,24 +21,36 @@ enum class KeyWait {
     Poll,  // KeyPressed found none: let time pass (a frame or so) or until a key
 };
 
+// The one way in from outside: keys into the keyboard buffer and Ctrl-Break,
+// as the PC's keyboard delivered them whatever the program was doing.
+class KeyPort {
+public:
+    explicit KeyPort(Machine& machine) : machine_(machine) {}
+    void push_key(Key k) { machine_.push_key(k); }
+    void press_break() { machine_.press_break(); }
+
+private:
+    Machine& machine_;
+};
+
 class Host {
 public:
     virtual ~Host() = default;
 
-    // The program's clock in milliseconds since the start of the run.
-    virtual std::uint64_t now_ms() = 0;
     // The time of day that Randomize reads.
     virtual TimeOfDay time_of_day() = 0;
-    // Output happened; a host may paint now (it decides on rate and changes).
-    // Keys and a Break typed while the program is busy go into m here, as the
-    // PC's keyboard put them into its buffer whatever the program was doing.
-    virtual void present(Machine& m) = 0;
+    // Output happened; a host may paint now (it decides on rate and changes)
+    // and passes on keys typed while the program is busy.
+    virtual void present(const Machine& m, KeyPort& keys) = 0;
     // Delay: show what the program left on screen, then return `ms` of
-    // program time after the call. Keys arriving meanwhile go into m.
-    virtual void delay(Machine& m, std::uint64_t ms) = 0;
+    // program time after the call, passing on keys that arrive meanwhile.
+    virtual void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) = 0;
     // A key read or a KeyPressed poll found the buffer empty: show the screen,
-    // then block as `kind` says, pushing keys (or the Break) into m. Never spins.
-    virtual void wait_for_key(Machine& m, KeyWait kind) = 0;
+    // then block as `kind` says, passing on keys (or the Break). Never spins.
+    virtual void wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) = 0;
+    // A trial is over and its last output is on the machine's screen. Changes
+    // nothing; a host that records or logs the run listens.
+    virtual void trial_finished(const Machine&, std::span<const TrialValue>) {}
     // The run is over: keep the picture, restore the terminal, write dumps.
     // Returns the process's exit code (normally `exit_code`).
     virtual int finish(const Machine& m, int exit_code) = 0;
@@ -45,7 +58,7 @@ public:
 
 // Thrown to end the run from anywhere below the main block: Halt, the end of
 // the main block, a run-time error, a Break, or a host that must stop (a
-// closed window, a key script with no more keys). Caught in run_program only.
+// closed window, a key script with no more keys). Caught in run_on_host only.
 struct ProgramEnd {
     int exit_code;
 };

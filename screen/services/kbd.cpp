@@ -1,6 +1,6 @@
-#include "screen/kbd.h"
+#include "kbd.h"
 
-#include "screen/platform.h"
+#include "the_pc.h"
 
 // An extended key reads as 27, as the keyboard file delivered it.
 char ReadKbd() {

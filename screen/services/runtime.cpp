@@ -1,10 +1,10 @@
-#include "screen/runtime.h"
+#include "runtime.h"
 
-#include "screen/numout.h"
-#include "screen/platform.h"
-#include "screen/random.h"
+#include "numout.h"
+#include "the_pc.h"
+#include "random.h"
 
-using pc::platform;
+using pc::the_pc;
 
 std::uint32_t RandSeed = 0;
 
@@ -12,22 +12,22 @@ namespace {
 
 void write_text(std::string_view text) {
     pc::act_on_break();
-    pc::Machine& m = platform().machine;
+    pc::Machine& m = the_pc().machine;
     for (char c : text) m.write_char(static_cast<std::uint8_t>(c));
-    platform().host->present(m);
+    the_pc().show();
 }
 
 // Reads one typed line into the input buffer, with echo and editing.
 void read_line() {
-    pc::Platform& p = platform();
+    pc::ThePc& p = the_pc();
     p.editor.begin();
-    while (!p.editor.feed(p.machine, pc::read_key())) p.host->present(p.machine);
-    p.host->present(p.machine);
+    while (!p.editor.feed(p.machine, pc::read_key())) p.show();
+    p.show();
     p.input.set_line(p.editor.line());
 }
 
 std::int16_t read_integer() {
-    pc::Platform& p = platform();
+    pc::ThePc& p = the_pc();
     while (!p.input.skip_blanks()) read_line();
     const std::optional<std::int32_t> value = pc::parse_integer_run(p.input.take_run());
     if (!value) pc::runtime_error(106);
@@ -50,14 +50,22 @@ void Read(std::int16_t& value) { value = read_integer(); }
 
 void ReadLn(std::int16_t& value) {
     value = read_integer();
-    platform().input.drop_line();
+    the_pc().input.drop_line();
 }
 
 Real Random() { return pc::next_random(RandSeed); }
 
 void Randomize() {
-    const pc::TimeOfDay t = platform().host->time_of_day();
+    const pc::TimeOfDay t = the_pc().host->time_of_day();
     RandSeed = pc::seed_from_time(t.hour, t.minute, t.second, t.hundredths);
+}
+
+std::int32_t Trunc(Real x) { return pc::real_to_int_trunc(x); }
+std::int32_t Round(Real x) { return pc::real_to_int_round(x); }
+
+void ReportTrial(std::initializer_list<pc::TrialValue> row) {
+    const pc::ThePc& p = the_pc();
+    p.host->trial_finished(p.machine, std::span<const pc::TrialValue>(row.begin(), row.size()));
 }
 
 void Halt(int code) { throw pc::ProgramEnd{code}; }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
-#include "screen/real6.h"
+#include "real6.h"
+#include "trial.h"
 
 using pc::Real;
 
@@ -32,6 +34,15 @@ extern std::uint32_t RandSeed;
 Real Random();
 // Seeds the generator from the time of day.
 void Randomize();
+
+// The integer part of x, and x rounded to the nearest integer (halves away
+// from zero), each as the low 32 bits of the exact integer.
+std::int32_t Trunc(Real x);
+std::int32_t Round(Real x);
+
+// Tells the platform that a trial is over, after the trial's last output:
+// the values of its row. Nothing changes on screen or in program time.
+void ReportTrial(std::initializer_list<pc::TrialValue> row);
 
 // Ends the program with `code`, leaving the screen as it is.
 [[noreturn]] void Halt(int code = 0);

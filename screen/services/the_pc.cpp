@@ -1,8 +1,7 @@
-#include "screen/platform.h"
+#include "the_pc.h"
 
 #include <cstdio>
 
-#include "screen/runtime.h"
 
 namespace pc {
 namespace {
@@ -17,43 +16,42 @@ void write_raw(Machine& m, const char* text) {
 
 }  // namespace
 
-Platform& platform() {
-    static Platform the_platform;
-    return the_platform;
+ThePc& the_pc() {
+    static ThePc the_one;
+    return the_one;
 }
 
-void start_platform(Host& host) {
-    Platform& p = platform();
+void start_the_pc(Host& host) {
+    ThePc& p = the_pc();
     p.machine.reset();
     p.host = &host;
     p.editor = LineEditor{};
     p.input = InputBuffer{};
-    RandSeed = 0;
 }
 
 void act_on_break() {
-    Machine& m = platform().machine;
+    Machine& m = the_pc().machine;
     if (!m.break_pending()) return;
     m.clear_break();
     write_raw(m, "^C\r\n");
-    platform().host->present(m);
+    the_pc().show();
     throw ProgramEnd{255};
 }
 
 void runtime_error(int number) {
-    Machine& m = platform().machine;
+    Machine& m = the_pc().machine;
     char message[64];
     std::snprintf(message, sizeof message, "Runtime error %03d at %s.\r\n", number, kErrorPlace);
     write_raw(m, message);
-    platform().host->present(m);
+    the_pc().show();
     throw ProgramEnd{number};
 }
 
 Key read_key() {
-    Platform& p = platform();
+    ThePc& p = the_pc();
     act_on_break();
     while (!p.machine.key_waiting()) {
-        p.host->wait_for_key(p.machine, KeyWait::Read);
+        p.host->wait_for_key(p.machine, p.keys, KeyWait::Read);
         act_on_break();
     }
     return p.machine.pop_key();

@@ -1,25 +1,29 @@
 // The one machine of the process and the host that shows it: the state that
-// the services act on. Set up by run_program; nothing above the services
+// the services act on. Set up by run_on_host; nothing above the services
 // touches it.
 #pragma once
 
-#include "screen/host.h"
-#include "screen/lineedit.h"
-#include "screen/machine.h"
+#include "host.h"
+#include "lineedit.h"
+#include "machine.h"
 
 namespace pc {
 
-struct Platform {
+struct ThePc {
     Machine machine;
+    KeyPort keys{machine};
     Host* host = nullptr;
     LineEditor editor;
     InputBuffer input;
+
+    // Tells the host that output happened.
+    void show() { host->present(machine, keys); }
 };
 
-Platform& platform();
+ThePc& the_pc();
 
-// Resets the machine, the typed input and the generator for a new run on `host`.
-void start_platform(Host& host);
+// Resets the machine and the typed input for a new run on `host`.
+void start_the_pc(Host& host);
 
 // Acts on a pending Ctrl-Break: echoes "^C" and a line end, ends with 255.
 // Called before every text output and every key read.

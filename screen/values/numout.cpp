@@ -9,13 +9,13 @@
 // The digits are exact: the value sig * 2^(exp - 168) is scaled by a power of
 // ten in 128-bit integer arithmetic, with no host floating point. Values below
 // 10^-12 need no digits at all, since even 11 decimals keep none of them.
-#include "screen/numout.h"
+#include "numout.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 
-#include "screen/bits.h"
+#include "bits.h"
 
 namespace pc {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/real6.h"
+#include "real6.h"
 
 namespace pc {
 

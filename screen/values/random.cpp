@@ -1,5 +1,5 @@
 // The runtime's random generator: a linear congruential step on 32 bits.
-#include "screen/random.h"
+#include "random.h"
 
 namespace pc {
 

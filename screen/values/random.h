@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "screen/real6.h"
+#include "real6.h"
 
 namespace pc {
 

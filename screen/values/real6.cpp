@@ -10,10 +10,10 @@
 // sum or difference is formed. A subtraction can therefore land above the
 // exact difference (1 - 3 * 2^-42 gives exactly 1), while a sum, a product
 // and a quotient never exceed the exact value in magnitude.
-#include "screen/real6.h"
+#include "real6.h"
 
-#include "screen/bits.h"
-#include "screen/real6_rules.h"
+#include "bits.h"
+#include "real6_rules.h"
 
 namespace pc {
 namespace {

@@ -9,11 +9,11 @@
 //   7 draws a long line (no text output)         8 Halt(3)
 #include <cstdint>
 
-#include "screen/crt.h"
-#include "screen/graph3.h"
-#include "screen/kbd.h"
-#include "screen/program.h"
-#include "screen/runtime.h"
+#include "crt.h"
+#include "graph3.h"
+#include "kbd.h"
+#include "start.h"
+#include "runtime.h"
 
 static std::int16_t command = 0;
 

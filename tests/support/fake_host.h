@@ -6,8 +6,9 @@
 #include <deque>
 #include <string>
 
-#include "screen/host.h"
-#include "screen/platform.h"
+#include "host.h"
+#include "run.h"
+#include "the_pc.h"
 
 namespace testing_support {
 
@@ -17,23 +18,22 @@ public:
     void type(const std::string& typed) {
         for (char c : typed) keys.push_back(pc::Key::character(c == '\n' ? 13 : static_cast<std::uint8_t>(c)));
     }
-    std::uint64_t now_ms() override { return now; }
     pc::TimeOfDay time_of_day() override { return {}; }
-    void present(pc::Machine&) override { ++presents; }
-    void delay(pc::Machine& m, std::uint64_t ms) override {
+    void present(const pc::Machine&, pc::KeyPort&) override { ++presents; }
+    void delay(const pc::Machine&, pc::KeyPort& port, std::uint64_t ms) override {
         now += ms;
-        if (break_at_next_wait) m.press_break();
+        if (break_at_next_wait) port.press_break();
         break_at_next_wait = false;
     }
-    void wait_for_key(pc::Machine& m, pc::KeyWait kind) override {
+    void wait_for_key(const pc::Machine&, pc::KeyPort& port, pc::KeyWait kind) override {
         ++(kind == pc::KeyWait::Poll ? polls : reads);
         if (break_at_next_wait) {
-            m.press_break();
+            port.press_break();
             break_at_next_wait = false;
             return;
         }
         if (keys.empty()) throw pc::ProgramEnd{124};
-        m.push_key(keys.front());
+        port.push_key(keys.front());
         keys.pop_front();
     }
     int finish(const pc::Machine&, int exit_code) override { return exit_code; }
@@ -48,20 +48,14 @@ public:
 // with (0 when it returned normally).
 template <typename Body>
 int run_on(FakeHost& host, Body body) {
-    pc::start_platform(host);
-    try {
-        body();
-    } catch (const pc::ProgramEnd& end) {
-        return end.exit_code;
-    }
-    return 0;
+    return pc::run_on_host(host, body);
 }
 
 // The characters of row `row` (from 1) of the machine's grid, columns 1..80.
 inline std::string grid_row(int row) {
     std::string s;
     for (int column = 1; column <= pc::Machine::kColumns; ++column)
-        s += static_cast<char>(pc::platform().machine.grid_char(column, row));
+        s += static_cast<char>(pc::the_pc().machine.grid_char(column, row));
     return s;
 }
 

@@ -1,0 +1,21 @@
+// What a program reports when a trial is over: the values of its row, each an
+// integer or a real with the decimals it is written with on screen.
+#pragma once
+
+#include <cstdint>
+
+#include "real6.h"
+
+namespace pc {
+
+struct TrialValue {
+    TrialValue(std::int32_t n) : integer(n) {}  // NOLINT: rows are written as lists of values
+    TrialValue(Real x, int decimals_shown) : real(x), decimals(decimals_shown), is_real(true) {}
+
+    std::int32_t integer = 0;
+    Real real{};
+    int decimals = 0;
+    bool is_real = false;
+};
+
+}  // namespace pc
