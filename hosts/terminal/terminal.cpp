@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "hosts.h"
+#include "host_base.h"
 #include "terminal_keys.h"
 #include "terminal_picture.h"
 #include "terminal_screen.h"
@@ -58,11 +58,10 @@ struct ShownScreen {
     int cols = 0, rows = 0;  // terminal size it was drawn for
 };
 
-class TerminalHost final : public Host {
+class TerminalHost final : public HostBase {
 public:
     TerminalHost(const Options& options, const ProgramInfo& info)
-        : options_(options), info_(info), feeder_(options_.keys), clock_(options.speed),
-          start_of_day_(start_time_of_day(options)), abilities_(detect_terminal_abilities()), painter_(abilities_) {}
+        : HostBase(options, info), abilities_(detect_terminal_abilities()), painter_(abilities_) {}
 
     ~TerminalHost() override { device_.leave_raw_mode(); }
 
@@ -72,10 +71,6 @@ public:
         TerminalDevice::write_all(std::string(kHideCursor) + kClear);
         return true;
     }
-
-    std::uint64_t now_ms() { return clock_.now_ms(); }
-
-    TimeOfDay time_of_day() override { return time_of_day_after(start_of_day_, now_ms()); }
 
     // Output goes on at full speed; the terminal sees a picture once a
     // frame. A program that waits often (an animation with its delays) has
@@ -107,13 +102,9 @@ public:
         take_events();
         if (needs_draw(m)) draw(m);
         device_.leave_raw_mode();  // writes the exit sequence: below the picture, colours reset, cursor shown
-        const bool dumped = write_requested_dumps(m, options_, info_.name);
-        if (options_.stats) {
-            std::fprintf(stderr, "program time %llu ms, %llu pictures, %llu bytes to the terminal\n",
-                         static_cast<unsigned long long>(now_ms()), static_cast<unsigned long long>(pictures_),
-                         static_cast<unsigned long long>(bytes_written_));
-        }
-        return dumped ? exit_code : 2;
+        return finish_run(m, exit_code,
+                          ", " + std::to_string(pictures_) + " pictures, " + std::to_string(bytes_written_) +
+                              " bytes to the terminal");
     }
 
 private:
@@ -313,11 +304,6 @@ private:
         out += painter_.image(picture, layout.cols, layout.rows, cell_width, cell_height);
     }
 
-    const Options options_;
-    const ProgramInfo info_;
-    ScriptFeeder feeder_;
-    RealClock clock_;
-    TimeOfDay start_of_day_;
     TerminalAbilities abilities_;
     ChafaPainter painter_;
     TerminalDevice device_;

@@ -17,7 +17,7 @@
 #include <optional>
 #include <thread>
 
-#include "hosts.h"
+#include "host_base.h"
 #include "window_logic.h"
 #include "window_sound.h"
 #include "window_video.h"
@@ -168,11 +168,10 @@ struct FrameKey {
     friend bool operator==(const FrameKey&, const FrameKey&) = default;
 };
 
-class WindowHost final : public Host {
+class WindowHost final : public HostBase {
 public:
     WindowHost(const Options& options, const ProgramInfo& info, std::unique_ptr<window::Video> video)
-        : options_(options), info_(info), feeder_(options_.keys), clock_(options.speed),
-          start_of_day_(start_time_of_day(options)), video_(std::move(video)),
+        : HostBase(options, info), video_(std::move(video)),
           refresh_interval_(std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(
               1.0 / video_->refresh_hz()))),
           started_(Steady::now()) {
@@ -184,10 +183,6 @@ public:
         SDL_StartTextInput();
         wake_precisely();
     }
-
-    std::uint64_t now_ms() { return clock_.now_ms(); }
-
-    TimeOfDay time_of_day() override { return time_of_day_after(start_of_day_, clock_.now_ms()); }
 
     // The program is busy: keep up with the keyboard and show its progress at
     // the display's rate, but paint only once the program has been busy for a
@@ -228,13 +223,9 @@ public:
     }
 
     int finish(const Machine& m, int exit_code) override {
-        const bool dumped = write_requested_dumps(m, options_, info_.name);
-        if (options_.stats) {
-            std::fprintf(stderr, "program time %llu ms, %llu frames shown\n",
-                         static_cast<unsigned long long>(clock_.now_ms()), static_cast<unsigned long long>(frames_));
-        }
+        const int code = finish_run(m, exit_code, ", " + std::to_string(frames_) + " frames shown");
         if (!closed_) keep_last_picture(m, exit_code);
-        return dumped ? exit_code : 2;
+        return code;
     }
 
 private:
@@ -407,11 +398,6 @@ private:
         }
     }
 
-    const Options options_;
-    const ProgramInfo info_;
-    ScriptFeeder feeder_;
-    RealClock clock_;
-    TimeOfDay start_of_day_;
     std::unique_ptr<window::Video> video_;
     window::Beeper beeper_;
     window::TitleState title_;

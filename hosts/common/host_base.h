@@ -1,0 +1,37 @@
+// What every native host shares: the options and the program it runs, the
+// scripted keys, the program's clock, the time of day that Randomize reads,
+// and the end of the run (the dumps and the --stats line). A host adds only
+// how it shows the screen and how it waits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "hosts.h"
+
+namespace pc {
+
+class HostBase : public Host {
+public:
+    TimeOfDay time_of_day() override { return time_of_day_after(start_of_day_, program_ms()); }
+
+protected:
+    HostBase(const Options& options, const ProgramInfo& info);
+
+    // The program's clock: real time since the start, sped up by --speed.
+    // The headless host counts virtual time instead.
+    virtual std::uint64_t program_ms() const { return clock_.now_ms(); }
+
+    // The end every host shares: writes the dumps, then with --stats the
+    // program time followed by `host_figures` (the host's own counts, each
+    // starting with ", "). Returns `exit_code`, or 2 when a dump failed.
+    int finish_run(const Machine& m, int exit_code, const std::string& host_figures = "");
+
+    const Options options_;
+    const ProgramInfo info_;
+    ScriptFeeder feeder_;
+    RealClock clock_;
+    const TimeOfDay start_of_day_;
+};
+
+}  // namespace pc
