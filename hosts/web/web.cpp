@@ -133,14 +133,14 @@ public:
     void present(const Machine& m, KeyPort& keys) override {
         if (emscripten_get_now() - last_turn_ms_ < kFrameMs) return;
         show(m);
-        give_browser_a_turn(m, keys, 0);
+        give_browser_a_turn(keys, 0);
     }
 
     void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override {
         show(m);
         const double deadline = emscripten_get_now() + static_cast<double>(ms);
         do {
-            give_browser_a_turn(m, keys, static_cast<int>(deadline - emscripten_get_now()));
+            give_browser_a_turn(keys, static_cast<int>(deadline - emscripten_get_now()));
         } while (emscripten_get_now() < deadline);
     }
 
@@ -148,11 +148,11 @@ public:
         show(m);
         take_page_keys(keys);
         if (kind == KeyWait::Poll) {
-            if (!m.key_waiting() && !m.break_pending()) give_browser_a_turn(m, keys, static_cast<int>(kFrameMs));
+            if (!m.key_waiting() && !m.break_pending()) give_browser_a_turn(keys, static_cast<int>(kFrameMs));
             return;
         }
         while (!m.key_waiting() && !m.break_pending()) {
-            give_browser_a_turn(m, keys, static_cast<int>(kFrameMs));
+            give_browser_a_turn(keys, static_cast<int>(kFrameMs));
             show(m);
         }
     }
@@ -188,7 +188,7 @@ private:
         web_paint(rgba_.data(), picture.width, picture.height);
     }
 
-    void give_browser_a_turn(const Machine& m, KeyPort& keys, int ms) {
+    void give_browser_a_turn(KeyPort& keys, int ms) {
         emscripten_sleep(ms > 0 ? static_cast<unsigned>(ms) : 0);
         last_turn_ms_ = emscripten_get_now();
         take_page_keys(keys);
