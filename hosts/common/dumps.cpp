@@ -1,37 +1,16 @@
 #include "dumps.h"
 
 #include <png.h>
-#include <unistd.h>
 
 #include <csetjmp>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "font8x8.h"
+#include "output_file.h"
 #include "picture.h"
 
 namespace pc {
 namespace {
-
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string temporary_beside(const std::string& path) {
-    return path + ".tmp" + std::to_string(getpid());
-}
-
-// Renames the finished temporary file into place, or removes it.
-bool commit(const std::string& temp, const std::string& path, bool ok, std::string& error) {
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    if (ok) error = path + ": " + std::strerror(errno);
-    std::remove(temp.c_str());
-    return false;
-}
 
 void append_utf8(std::string& out, char32_t u) {
     if (u < 0x80) {
@@ -47,19 +26,6 @@ void append_utf8(std::string& out, char32_t u) {
 }
 
 }  // namespace
-
-bool dump_path_usable(const std::string& path, std::string& error) {
-    if (path.empty() || path.back() == '/') {
-        error = "'" + path + "' is not a file name";
-        return false;
-    }
-    const std::string folder = folder_of(path);
-    if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        error = "cannot write into folder '" + folder + "': " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
 
 namespace {
 
@@ -98,17 +64,14 @@ bool write_indexed_png(const Picture& picture, FILE* file, std::string& error) {
 }  // namespace
 
 bool write_screenshot(const Machine& m, const std::string& path, std::string& error) {
-    const std::string temp = temporary_beside(path);
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
+    OutputFile out;
+    if (!out.open(path, error)) return false;
     std::string why;
-    bool ok = write_indexed_png(render_picture(m), f, why);
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) error = path + ": " + (why.empty() ? std::strerror(errno) : why);
-    return commit(temp, path, ok, error);
+    if (!write_indexed_png(render_picture(m), out.stream(), why)) {
+        error = "'" + path + "': " + why;
+        return false;  // the OutputFile removes the temporary
+    }
+    return out.commit(error);
 }
 
 std::string text_grid(const Machine& m) {
@@ -125,17 +88,7 @@ std::string text_grid(const Machine& m) {
 }
 
 bool write_text_grid(const Machine& m, const std::string& path, std::string& error) {
-    const std::string temp = temporary_beside(path);
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    const std::string grid = text_grid(m);
-    bool ok = std::fwrite(grid.data(), 1, grid.size(), f) == grid.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) error = path + ": " + std::strerror(errno);
-    return commit(temp, path, ok, error);
+    return write_output_file(path, text_grid(m), error);
 }
 
 }  // namespace pc

@@ -1,6 +1,6 @@
 // Pictures and text for files, made from the machine's view: the PNG
 // screenshot and the 80x25 character grid. Each file is written whole or not
-// at all.
+// at all, through an OutputFile (output_file.h).
 #pragma once
 
 #include <string>
@@ -8,10 +8,6 @@
 #include "machine.h"
 
 namespace pc {
-
-// True when a file could be created at `path` (its folder exists and is
-// writable); otherwise fills `error`.
-bool dump_path_usable(const std::string& path, std::string& error);
 
 // 8-bit indexed PNG, one pixel per screen pixel, palette index = pixel value.
 bool write_screenshot(const Machine& m, const std::string& path, std::string& error);

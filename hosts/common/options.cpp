@@ -7,7 +7,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "dumps.h"
+#include "output_file.h"
 
 namespace pc {
 namespace {
@@ -89,8 +89,8 @@ int finish_options(const char* program, CLI::App& app, const RawOptions& raw, Op
     else if (raw.aspect != "monitor") return refuse(program, "--aspect: '" + raw.aspect + "' is not monitor or square");
 
     std::string why;
-    if (!o.screenshot_path.empty() && !dump_path_usable(o.screenshot_path, why)) return refuse(program, "--screenshot: " + why);
-    if (!o.text_path.empty() && !dump_path_usable(o.text_path, why)) return refuse(program, "--text: " + why);
+    if (app.count("--screenshot") > 0 && !check_output_path(o.screenshot_path, why)) return refuse(program, "--screenshot: " + why);
+    if (app.count("--text") > 0 && !check_output_path(o.text_path, why)) return refuse(program, "--text: " + why);
     return 0;
 }
 

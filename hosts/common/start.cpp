@@ -2,6 +2,7 @@
 // block, and the one way out.
 #include <cstdio>
 
+#include "fatal_signals.h"
 #include "hosts.h"
 #include "run.h"
 #include "start.h"
@@ -61,6 +62,7 @@ std::unique_ptr<Host> make_host(const Options& options, const ProgramInfo& info,
 }  // namespace
 
 int run_program(int argc, char** argv, const ProgramInfo& info, void (*main_block)()) {
+    ignore_pipe_and_file_size_signals();  // before --help writes anything
     const ParseOutcome parsed = parse_options(argc, argv, info.name, info.summary);
     if (!parsed.options) return parsed.exit_code;
 

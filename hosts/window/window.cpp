@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "host_base.h"
+#include "output_file.h"
 #include "window_logic.h"
 #include "window_sound.h"
 #include "window_video.h"
@@ -135,13 +136,12 @@ bool write_rgb_png(const std::vector<Rgb>& rgb, window::Size size, const std::st
     image.height = static_cast<png_uint_32>(size.h);
     image.format = PNG_FORMAT_RGB;
     static_assert(sizeof(Rgb) == 3, "Rgb is three packed bytes");
-    // Written beside and renamed, so that the file appears whole or not at all.
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
-    bool ok = png_image_write_to_file(&image, temp.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+    OutputFile out;
+    std::string error;
+    if (!out.open(path, error)) return false;
+    const bool written = png_image_write_to_stdio(&image, out.stream(), 0, rgb.data(), 0, nullptr) != 0;
     png_image_free(&image);
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    return written && out.commit(error);  // else the OutputFile removes its temporary
 }
 
 // A name in the current folder that no file has yet: the program and the

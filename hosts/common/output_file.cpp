@@ -1,0 +1,278 @@
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "fatal_signals.h"
+
+namespace pc {
+namespace {
+
+// TARGET + ".tmp" + six random characters.
+constexpr std::size_t kRandomLength = 6;
+constexpr std::size_t kSuffixLength = 4 + kRandomLength;
+constexpr int kMaxSymlinks = 40;  // as the kernel allows
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+std::string not_regular(const std::string& path, mode_t mode) {
+    const std::string kind = kind_of(mode);
+    return quoted(path) + " is " + kind + (kind[0] == 'a' ? ", not a regular file" : "");
+}
+
+// Follows symlinks from `path` to the name that the rename must replace: the
+// first name that is not a symlink (it may not exist).
+bool resolve_symlinks(const std::string& path, std::string& resolved, std::string& reason) {
+    std::string current = path;
+    for (int hops = 0; hops <= kMaxSymlinks; ++hops) {
+        struct stat st {};
+        if (lstat(current.c_str(), &st) != 0) {
+            if (errno == ENOENT) {
+                resolved = current;
+                return true;
+            }
+            reason = quoted(path) + ": " + std::strerror(errno);
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            resolved = current;
+            return true;
+        }
+        char link[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), link, sizeof link);
+        if (length < 0 || static_cast<std::size_t>(length) >= sizeof link) {
+            reason = quoted(path) + ": cannot read the symbolic link " + quoted(current);
+            return false;
+        }
+        const std::string target(link, static_cast<std::size_t>(length));
+        current = target[0] == '/' ? target : folder_of(current) + "/" + target;
+    }
+    reason = quoted(path) + ": " + std::strerror(ELOOP);
+    return false;
+}
+
+// The folder that will hold the temporary and the target.
+bool folder_takes(const std::string& path, const std::string& target, std::string& reason) {
+    const std::string folder = folder_of(target);
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) {
+        reason = quoted(path) + ": folder " + quoted(folder) + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        reason = quoted(path) + ": " + quoted(folder) + " is not a folder";
+        return false;
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        reason = quoted(path) + ": cannot write into folder " + quoted(folder) + ": " + std::strerror(errno);
+        return false;
+    }
+    const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t limit = name_max > 0 ? static_cast<std::size_t>(name_max) : NAME_MAX;
+    const std::string name = name_of(target);
+    if (name.size() + kSuffixLength > limit) {
+        reason = quoted(path) + ": the name is too long to have a temporary beside it (" + std::to_string(name.size()) +
+                 " + " + std::to_string(kSuffixLength) + " bytes, at most " + std::to_string(limit) + ")";
+        return false;
+    }
+    if (target.size() + kSuffixLength >= PATH_MAX) {
+        reason = quoted(path) + ": the path is too long";
+        return false;
+    }
+    return true;
+}
+
+// check_output_path for a path that is not "-", giving the resolved target.
+bool check_file_path(const std::string& path, std::string& target, std::string& reason) {
+    if (path.back() == '/') {
+        reason = quoted(path) + " names a folder, not a file";
+        return false;
+    }
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        reason = not_regular(path, st.st_mode);
+        return false;
+    }
+    if (!resolve_symlinks(path, target, reason)) return false;
+    if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        reason = not_regular(path, st.st_mode);
+        return false;
+    }
+    return folder_takes(path, target, reason);
+}
+
+bool check_standard_output(std::string& reason) {
+    if (isatty(STDOUT_FILENO)) {
+        reason = "'-' is standard output, which is a terminal";
+        return false;
+    }
+    return true;
+}
+
+std::string random_suffix() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[kRandomLength] = {};
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // No entropy to be had: the name need only be unused, which O_EXCL checks.
+        static unsigned counter = 0;
+        const unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter * 40503u;
+        for (std::size_t i = 0; i < kRandomLength; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
+    }
+    std::string suffix = ".tmp";
+    for (unsigned char b : bytes) suffix += kLetters[b % (sizeof kLetters - 1)];
+    return suffix;
+}
+
+// A replaced file keeps its owner, group and mode. Owner first: chown clears
+// the set-user-ID bits that chmod then puts back. Where the process may not
+// give the file its owner, the group alone may still be allowed.
+void keep_attributes(int fd, const struct stat& old) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Neither allowed: the file belongs to whoever runs the program.
+    }
+    fchmod(fd, old.st_mode & 07777);
+}
+
+}  // namespace
+
+bool check_output_path(const std::string& path, std::string& reason) {
+    if (path.empty()) {
+        reason = "an empty path is not a file name";
+        return false;
+    }
+    if (path == "-") return check_standard_output(reason);
+    std::string target;
+    return check_file_path(path, target, reason);
+}
+
+OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::open(const std::string& path, std::string& error) {
+    discard();
+    shown_path_ = path;
+    if (path.empty()) {
+        error = "an empty path is not a file name";
+        return false;
+    }
+    if (path == "-") {
+        if (!check_standard_output(error)) return false;
+        stream_ = stdout;
+        to_stdout_ = true;
+        return true;
+    }
+    if (!check_file_path(path, target_, error)) return false;
+    install_fatal_signal_cleanup();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp_ = target_ + random_suffix();
+        const FatalSignalsBlocked blocked;  // no signal between creating and registering
+        const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) {
+            error = quoted(path) + ": cannot create " + quoted(temp_) + ": " + std::strerror(errno);
+            return false;
+        }
+        temp_slot_ = register_temporary(temp_.c_str());
+        stream_ = temp_slot_ < 0 ? nullptr : fdopen(fd, "wb");
+        if (!stream_) {
+            close(fd);
+            unlink(temp_.c_str());
+            unregister_temporary(temp_slot_);
+            temp_slot_ = -1;
+            error = quoted(path) + ": cannot keep track of the temporary file";
+            return false;
+        }
+        return true;
+    }
+    error = quoted(path) + ": no unused temporary name beside it";
+    return false;
+}
+
+bool OutputFile::commit(std::string& error) {
+    if (!stream_) {
+        error = quoted(shown_path_) + ": not open";
+        return false;
+    }
+    if (to_stdout_) {
+        const bool ok = std::fflush(stdout) == 0 && !std::ferror(stdout);
+        if (!ok) error = "standard output: " + std::string(std::strerror(errno));
+        stream_ = nullptr;
+        to_stdout_ = false;
+        return ok;
+    }
+    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    int failure = errno;
+    struct stat old {};
+    const bool replacing = lstat(target_.c_str(), &old) == 0;
+    if (ok && replacing) keep_attributes(fileno(stream_), old);
+    if (std::fclose(stream_) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    stream_ = nullptr;
+    if (!ok) {
+        error = quoted(shown_path_) + ": " + std::strerror(failure ? failure : EIO);
+    } else if (replacing && !S_ISREG(old.st_mode)) {
+        // Changed since the checks: never put a file in the place of a device.
+        ok = false;
+        error = not_regular(shown_path_, old.st_mode);
+    } else if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+        ok = false;
+        error = quoted(shown_path_) + ": " + std::strerror(errno);
+    }
+    if (!ok) unlink(temp_.c_str());
+    unregister_temporary(temp_slot_);
+    temp_slot_ = -1;
+    return ok;
+}
+
+void OutputFile::discard() {
+    if (to_stdout_) {
+        std::fflush(stdout);
+    } else if (stream_) {
+        std::fclose(stream_);
+        unlink(temp_.c_str());
+        unregister_temporary(temp_slot_);
+    }
+    stream_ = nullptr;
+    to_stdout_ = false;
+    temp_slot_ = -1;
+}
+
+bool write_output_file(const std::string& path, std::string_view content, std::string& error) {
+    OutputFile out;
+    if (!out.open(path, error)) return false;
+    if (std::fwrite(content.data(), 1, content.size(), out.stream()) != content.size()) {
+        error = quoted(path) + ": " + std::strerror(errno);
+        return false;  // the destructor removes the temporary
+    }
+    return out.commit(error);
+}
+
+}  // namespace pc

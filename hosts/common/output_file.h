@@ -1,0 +1,80 @@
+// Every file the platform writes (--screenshot, --text, --record, --data)
+// goes through this one place, so that no file option can replace what it
+// should not:
+//
+//  - A symlink is followed; the final target must be a regular file or
+//    absent. A device, FIFO, socket or directory is refused (so /dev/null,
+//    /dev/full, and /dev/stdout bound to a pipe are refused).
+//  - "-" means standard output, refused when standard output is a terminal.
+//  - The file is written to a fresh temporary beside the resolved target
+//    (TARGET.tmpXXXXXX, created O_CREAT|O_EXCL|O_NOFOLLOW), flushed, and
+//    renamed over the target: a symlink stays a symlink, readers never see
+//    half a file. A replaced file keeps its mode, and its owner and group
+//    where the process may set them. Hard links are not kept: the renamed
+//    file is a new inode.
+//  - The temporary is removed on every way out that runs code: commit
+//    failure, the OutputFile's destructor, exit(), and every catchable
+//    signal whose default action ends the process (see fatal_signals.h).
+//
+// How a file option uses it:
+//   1. While parsing options, before the program runs:
+//        std::string why;
+//        if (!check_output_path(path, why)) -> print "PROGRAM: --OPTION: why", exit 2
+//      (`why` names the path and the reason; an empty path is refused.)
+//   2. At the end (or for the whole run, for a file written as it goes):
+//        OutputFile out;
+//        if (!out.open(path, error)) ...           // error names the path
+//        fwrite(..., out.stream()) / libpng / giflib on fileno(out.stream())
+//        if (!out.commit(error)) ...               // -> exit code 2
+//      or, for a file made whole in memory: write_output_file(path, bytes, error).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+// True when `path` names a file that can be written at the end of the run:
+// not empty; "-" with standard output not a terminal; otherwise the target
+// (symlinks followed) is a regular file or absent, its folder exists, is a
+// folder and may be written, and the target's name with the temporary
+// suffix fits the file system's name limit. Otherwise fills `reason` with
+// one line naming the path and the reason.
+bool check_output_path(const std::string& path, std::string& reason);
+
+// One file being written; see the header comment for the rules.
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();  // removes the temporary unless committed
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Checks `path` again (it may have changed since the start) and opens a
+    // fresh temporary beside the resolved target, or standard output for
+    // "-". False, with `error` naming the path, when it cannot.
+    bool open(const std::string& path, std::string& error);
+    // Where to write; valid between a successful open() and commit()/discard().
+    std::FILE* stream() const { return stream_; }
+    // Flushes and closes the temporary, gives it the replaced file's mode
+    // and owner, and renames it over the target. On any failure (a write
+    // error seen by the stream included) removes the temporary and fills
+    // `error` with the path and the reason.
+    bool commit(std::string& error);
+    // Drops what was written: the temporary is removed, the target untouched.
+    void discard();
+
+private:
+    std::FILE* stream_ = nullptr;
+    bool to_stdout_ = false;
+    int temp_slot_ = -1;       // registration for removal on a fatal signal
+    std::string shown_path_;   // as the user gave it, for messages
+    std::string target_;       // the resolved target that the rename replaces
+    std::string temp_;
+};
+
+// The whole of `content` to `path` through an OutputFile.
+bool write_output_file(const std::string& path, std::string_view content, std::string& error);
+
+}  // namespace pc
