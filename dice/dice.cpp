@@ -88,6 +88,9 @@ static void MainBlock() {
 }
 
 int main(int argc, char* argv[]) {
-    return pc::run_program(argc, argv, {"dice", "two dice thrown together: how often each sum from 2 to 12 comes up"},
+    return pc::run_program(argc, argv,
+                           {.name = "dice",
+                            .summary = "two dice thrown together: how often each sum from 2 to 12 comes up",
+                            .seeds_from_clock = true},
                            MainBlock);
 }

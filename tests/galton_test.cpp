@@ -40,10 +40,12 @@ long long ProgramTimeMs(const RunResult& r) {
 // ---------------------------------------------------------------------------
 // Independent models, in integer arithmetic only.
 
-// The generator from its initial state 0; a draw is below 1/2 exactly when
-// the top bit of the new state is 0, and then the ball goes left.
+// The generator from its initial state 0 (or a chosen seed); a draw is below
+// 1/2 exactly when the top bit of the new state is 0, and then the ball goes
+// left.
 class FallModel {
 public:
+    explicit FallModel(std::uint32_t seed = 0) : seed_(seed) {}
     std::string NextPath() {
         std::string path;
         for (int level = 1; level <= 7; ++level) {
@@ -54,7 +56,7 @@ public:
     }
 
 private:
-    std::uint32_t seed_ = 0;
+    std::uint32_t seed_;
 };
 
 int BinOfPath(const std::string& path) {
@@ -68,8 +70,8 @@ struct BallRun {
     std::vector<int> counts = std::vector<int>(9, 0);  // indexed by bin, 1 to 8
 };
 
-BallRun SimulateBalls(int ballCount) {
-    FallModel model;
+BallRun SimulateBalls(int ballCount, std::uint32_t seed = 0) {
+    FallModel model(seed);
     BallRun run;
     for (int n = 1; n <= ballCount; ++n) {
         run.bins.push_back(BinOfPath(model.NextPath()));
@@ -322,6 +324,17 @@ TEST(GaltonFalls, FirstBallsFromTheInitialGenerator) {
         const std::string modelled = model.NextPath();
         EXPECT_EQ(modelled, path);
         EXPECT_EQ(BinOfPath(modelled), bin);
+    }
+}
+
+// --seed N starts the generator from N: the falls, and so the counts, follow.
+TEST(GaltonFalls, CountsFromTheChosenSeed) {
+    for (const std::uint32_t seed : {1u, 99u, 4294967295u}) {
+        const BallRun model = SimulateBalls(300, seed);
+        const RunResult r = run_headless("galton", "300\n", {"--seed", std::to_string(seed)});
+        EXPECT_EQ(r.exit_code, 0) << seed;
+        ExpectCountLabels(r, model.counts);
+        EXPECT_NE(model.counts, SimulateBalls(300).counts) << "seed " << seed << " falls as the default run";
     }
 }
 

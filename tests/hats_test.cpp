@@ -35,10 +35,11 @@ RunResult RunHats(const std::string& keys, const std::vector<std::string>& extra
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 // An independent model of the dealing, in integer arithmetic: the generator's
-// state s from 0, and j = i + floor(s * (n - i + 1) / 2^32) for every step.
+// state s from 0 (or a chosen seed), and j = i + floor(s * (n - i + 1) / 2^32)
+// for every step.
 class DealingModel {
 public:
-    explicit DealingModel(int n) : n_(n) {}
+    explicit DealingModel(int n, std::uint32_t seed = 0) : n_(n), seed_(seed) {}
 
     // The first n letters in a fresh random order, as the screen spaces them.
     std::string Shuffle() {
@@ -59,7 +60,7 @@ private:
         return spaced;
     }
     int n_;
-    std::uint32_t seed_ = 0;
+    std::uint32_t seed_;
 };
 
 // ---------------------------------------------------------------------------
@@ -189,6 +190,18 @@ TEST(HatsTrials, HatsRowDealtFromTheInitialGenerator) {
         const RunResult r = RunHats(FullRun(100, friends));
         EXPECT_EQ(r.exit_code, 0) << friends;
         EXPECT_EQ(r.cells(13, 6, 28), hats + Blanks(28 - static_cast<int>(hats.size()))) << friends;
+    }
+}
+
+// --seed N starts the generator from N: the first row is dealt from there.
+TEST(HatsTrials, HatsRowDealtFromTheChosenSeed) {
+    const std::pair<int, std::uint32_t> cases[] = {{5, 1}, {14, 7}, {14, 4294967295u}, {9, 2147483648u}};
+    for (const auto& [friends, seed] : cases) {
+        const std::string label = std::to_string(friends) + " friends, seed " + std::to_string(seed);
+        const std::string hats = DealingModel(friends, seed).Shuffle();
+        const RunResult r = RunHats(FullRun(100, friends), {"--seed", std::to_string(seed)});
+        EXPECT_EQ(r.exit_code, 0) << label;
+        EXPECT_EQ(r.cells(13, 6, 28), hats + Blanks(28 - static_cast<int>(hats.size()))) << label;
     }
 }
 

@@ -232,6 +232,16 @@ def run_break(tmux, bin_dir):
     check(any("^C" in line for line in tmux.capture(name)), "no ^C echoed")
 
 
+def run_seed_in_the_title(tmux, bin_dir):
+    name = "seed"
+    d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "hats")) + " --terminal --seed 5")
+    wait_for("the title", screen_shows(tmux, name, "IL PROBLEMA DEI CAPPELLI"))
+    title = tmux.tmux("display-message", "-p", "-t", name, "#{pane_title}").strip()
+    check(title == "hats - seed 5", "the pane's title is %r" % title)
+    tmux.keys(name, "C-c")
+    check(finished(d) == 255, "Ctrl+C did not end the run")
+
+
 def run_signal(tmux, bin_dir, sig):
     name = "signal%d" % sig
     d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "galton")) + " --terminal --keys '1499\\n'")
@@ -310,6 +320,7 @@ def main():
         ("galton with a key script and --text", run_galton_with_a_key_script),
         ("dice chosen without a display", run_dice_in_a_terminal_without_display),
         ("Ctrl+C is Ctrl-Break", run_break),
+        ("a chosen seed in the terminal's title", run_seed_in_the_title),
         ("SIGTERM restores the terminal", lambda t, b: run_signal(t, b, signal.SIGTERM)),
         ("SIGHUP restores the terminal", lambda t, b: run_signal(t, b, signal.SIGHUP)),
         ("a crash (SIGSEGV) restores the terminal", lambda t, b: run_signal(t, b, signal.SIGSEGV)),

@@ -5,7 +5,8 @@
 #    run (the capture sampled back to 320x200), also after a resize into a
 #    letterboxed frame; its --screenshot is written at the end, before the
 #    window closes, and the closing key gives exit code 0;
-#  - hats takes a key, then Ctrl+Break: exit code 255, said in the title;
+#  - hats takes a key, then Ctrl+Break: exit code 255, said in the title,
+#    which also shows the seed it was given;
 #  - probe reads the Italian keyboard's accented letters, Ctrl+C and F1 as
 #    the machine's codes, while the window's own keys (speed, F12) stay out
 #    of the program and do what they say in the title;
@@ -148,13 +149,14 @@ ended galton
 echo "ok: galton"
 
 # --- hats: a key, then Ctrl+Break ----------------------------------------
-start hats --window --text "$work/hats.txt"
+start hats --window --seed 5 --text "$work/hats.txt"
 window_of hats; wid=$WID
+wait_title "$wid" "hats - seed 5" 10
 focus "$wid"
 xdotool key x
 sleep 0.3
 xdotool key ctrl+Break
-wait_title "$wid" "hats - program ended, exit code 255" 10
+wait_title "$wid" "hats - seed 5 - program ended, exit code 255" 10
 grep -q '\^C' "$work/hats.txt" || fail "no ^C in hats' text: $(cat "$work/hats.txt")"
 xdotool key Return
 ended hats

@@ -22,6 +22,10 @@ protected:
     // The headless host counts virtual time instead.
     virtual std::uint64_t program_ms() const { return clock_.now_ms(); }
 
+    // What a window or a terminal shows as its title: the program's name,
+    // and the seed when one was chosen, so that the run can be repeated.
+    std::string run_title() const;
+
     // The end every host shares: writes the dumps, then with --stats the
     // program time followed by `host_figures` (the host's own counts, each
     // starting with ", "). Returns `exit_code`, or 2 when a dump failed.

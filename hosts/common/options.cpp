@@ -1,8 +1,11 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
+#include <sys/random.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -55,12 +58,38 @@ bool read_whole(const std::string& path, std::string& text) {
 
 struct RawOptions {
     bool headless = false, window = false, terminal = false;
-    std::string keys, keys_file, clock, aspect = "monitor";
+    std::string keys, keys_file, clock, aspect = "monitor", seed;
 };
 
 int refuse(const char* program, const std::string& message) {
     std::fprintf(stderr, "%s: %s (see --help)\n", program, message.c_str());
     return 2;
+}
+
+// A seed that the user can repeat: 32 bits from the kernel's generator.
+bool draw_seed(std::uint32_t& seed, std::string& error) {
+    std::uint32_t value = 0;
+    const ssize_t got = getrandom(&value, sizeof value, 0);
+    if (got != static_cast<ssize_t>(sizeof value)) {
+        error = got < 0 ? std::strerror(errno) : "too few bytes";
+        return false;
+    }
+    seed = value;
+    return true;
+}
+
+int take_seed(const char* program, const std::string& text, Options& o) {
+    if (text == "random") {
+        std::uint32_t drawn = 0;
+        std::string error;
+        if (!draw_seed(drawn, error)) return refuse(program, "--seed random: cannot draw a seed: " + error);
+        o.seed = drawn;
+        o.seed_drawn = true;
+        return 0;
+    }
+    o.seed = parse_seed(text);
+    if (!o.seed) return refuse(program, "--seed: '" + text + "' is not a number from 0 to 4294967295 or random");
+    return 0;
 }
 
 // Turns the parsed words into Options; returns 0 or the exit code to refuse with.
@@ -85,6 +114,10 @@ int finish_options(const char* program, CLI::App& app, const RawOptions& raw, Op
         if (!parse_clock(raw.clock, t)) return refuse(program, "--clock: '" + raw.clock + "' is not HH:MM:SS.hh");
         o.clock = t;
     }
+    if (app.count("--seed") > 0) {
+        const int refused = take_seed(program, raw.seed, o);
+        if (refused != 0) return refused;
+    }
     if (raw.aspect == "square") o.aspect = Aspect::Square;
     else if (raw.aspect != "monitor") return refuse(program, "--aspect: '" + raw.aspect + "' is not monitor or square");
 
@@ -96,8 +129,21 @@ int finish_options(const char* program, CLI::App& app, const RawOptions& raw, Op
 
 }  // namespace
 
-ParseOutcome parse_options(int argc, char** argv, const char* program_name, const char* summary) {
-    CLI::App app{std::string(program_name) + " - " + summary, program_name};
+std::optional<std::uint32_t> parse_seed(const std::string& text) {
+    constexpr std::uint64_t kLargest = 0xFFFF'FFFFu;
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > kLargest) return std::nullopt;  // before it could wrap
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+ParseOutcome parse_options(int argc, char** argv, const ProgramInfo& program) {
+    const char* program_name = program.name;
+    CLI::App app{std::string(program_name) + " - " + program.summary, program_name};
     app.set_help_flag();  // printed by us, on standard output
     app.footer(kFooter);
     app.get_formatter()->column_width(28);
@@ -120,6 +166,12 @@ ParseOutcome parse_options(int argc, char** argv, const char* program_name, cons
     app.add_option("--text", o.text_path, "At the end, write the 80x25 character grid as UTF-8 text")->type_name("FILE");
     app.add_option("--aspect", raw.aspect, "Window pixels: monitor (4:3 frame, default) or square")->type_name("monitor|square");
     app.add_flag("--stats", o.stats, "At the end, write the program time used to standard error");
+    CLI::Option* seed = app.add_option("--seed", raw.seed,
+                                       "Start the random generator from N (0 to 4294967295) instead of its fixed "
+                                       "start; 'random' draws N and says which")
+                            ->type_name("N|random");
+    // Known, so that it is refused with a pointer to --clock, but not offered.
+    if (program.seeds_from_clock) seed->group("");
 
     try {
         app.parse(argc, argv);
@@ -133,6 +185,11 @@ ParseOutcome parse_options(int argc, char** argv, const char* program_name, cons
     if (version) {
         std::cout << program_name << " " << kVersion << "\n";
         return ParseOutcome{std::nullopt, 0};
+    }
+    if (program.seeds_from_clock && app.count("--seed") > 0) {
+        return ParseOutcome{std::nullopt,
+                            refuse(program_name, "--seed: this program seeds its generator from the time of day; "
+                                                 "choose that time with --clock HH:MM:SS.hh")};
     }
     const int refused = finish_options(program_name, app, raw, o);
     if (refused != 0) return ParseOutcome{std::nullopt, refused};

@@ -9,6 +9,7 @@
 
 #include "host.h"
 #include "keyscript.h"
+#include "start.h"
 
 namespace pc {
 
@@ -25,6 +26,8 @@ struct Options {
     std::string text_path;                 // character grid at the end (empty: none)
     Aspect aspect = Aspect::Monitor;
     bool stats = false;                    // one line of figures on stderr at the end
+    std::optional<std::uint32_t> seed;     // the generator's start value (--seed); none: 0
+    bool seed_drawn = false;               // --seed random: drawn from the operating system
 };
 
 // What parsing decided: run, or exit at once with a code (help, version, errors).
@@ -34,6 +37,9 @@ struct ParseOutcome {
 };
 
 // Parses argv; prints help, version or a one-line error itself.
-ParseOutcome parse_options(int argc, char** argv, const char* program_name, const char* summary);
+ParseOutcome parse_options(int argc, char** argv, const ProgramInfo& program);
+
+// The value of --seed: decimal digits only, 0 to 4294967295.
+std::optional<std::uint32_t> parse_seed(const std::string& text);
 
 }  // namespace pc

@@ -63,17 +63,22 @@ std::unique_ptr<Host> make_host(const Options& options, const ProgramInfo& info,
 
 int run_program(int argc, char** argv, const ProgramInfo& info, void (*main_block)()) {
     ignore_pipe_and_file_size_signals();  // before --help writes anything
-    const ParseOutcome parsed = parse_options(argc, argv, info.name, info.summary);
+    const ParseOutcome parsed = parse_options(argc, argv, info);
     if (!parsed.options) return parsed.exit_code;
+    const Options& options = *parsed.options;
+    if (options.seed_drawn) {
+        std::fprintf(stderr, "%s: seed %lu (--seed %lu repeats this run)\n", info.name,
+                     static_cast<unsigned long>(*options.seed), static_cast<unsigned long>(*options.seed));
+    }
 
     std::string error;
-    std::unique_ptr<Host> host = make_host(*parsed.options, info, error);
+    std::unique_ptr<Host> host = make_host(options, info, error);
     if (!host) {
         std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
         return 2;
     }
 
-    return run_on_host(*host, main_block);
+    return run_on_host(*host, main_block, options.seed.value_or(0));
 }
 
 }  // namespace pc

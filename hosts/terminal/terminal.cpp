@@ -46,6 +46,11 @@ constexpr const char* kBeginUpdate = "\x1b[?2026h";  // terminals that know it s
 constexpr const char* kEndUpdate = "\x1b[?2026l";
 constexpr const char* kClear = "\x1b[0m\x1b[H\x1b[2J";
 constexpr const char* kHideCursor = "\x1b[?25l";
+// The title through OSC 2, the terminal's own title kept on its title stack
+// (XTWINOPS 22/23) and given back at the end; terminals without a stack
+// ignore those two.
+constexpr const char* kPushTitle = "\x1b[22;2t";
+constexpr const char* kPopTitle = "\x1b[23;2t";
 constexpr const char* kShowCursor = "\x1b[?25h";
 
 // What the terminal shows now, so that the next picture writes only changes.
@@ -69,6 +74,8 @@ public:
         if (!device_.enter_raw_mode(error)) return false;
         size_ = device_.size();
         TerminalDevice::write_all(std::string(kHideCursor) + kClear);
+        // A run with a chosen seed says it, so that it can be repeated.
+        if (options_.seed) TerminalDevice::write_all(std::string(kPushTitle) + "\x1b]2;" + run_title() + "\x07");
         return true;
     }
 
@@ -101,6 +108,7 @@ public:
         sound_bells(m);
         take_events();
         if (needs_draw(m)) draw(m);
+        if (options_.seed) TerminalDevice::write_all(kPopTitle);
         device_.leave_raw_mode();  // writes the exit sequence: below the picture, colours reset, cursor shown
         return finish_run(m, exit_code,
                           ", " + std::to_string(pictures_) + " pictures, " + std::to_string(bytes_written_) +

@@ -176,7 +176,7 @@ public:
               1.0 / video_->refresh_hz()))),
           started_(Steady::now()) {
         last_paint_ = busy_since_ = last_service_ = started_ - refresh_interval_;
-        title_.program = info.name;
+        title_.program = run_title();
         title_.speed = options.speed;
         video_->set_title(window::window_title(title_));
         SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);

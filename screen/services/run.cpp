@@ -5,9 +5,9 @@
 
 namespace pc {
 
-int run_on_host(Host& host, const std::function<void()>& main_block) {
+int run_on_host(Host& host, const std::function<void()>& main_block, std::uint32_t start_seed) {
     start_the_pc(host);
-    RandSeed = 0;  // every run starts the generator from the same state
+    RandSeed = start_seed;  // every run with the same seed deals the same sequence
     int exit_code = 0;
     try {
         main_block();

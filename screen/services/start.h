@@ -8,6 +8,9 @@ namespace pc {
 struct ProgramInfo {
     const char* name;     // "hats", "dice", "galton"
     const char* summary;  // one line for --help
+    // The program seeds its generator from the time of day (--clock sets
+    // it), so a start value given on the command line would be lost.
+    bool seeds_from_clock = false;
 };
 
 // Returns the process's exit code.
