@@ -312,20 +312,6 @@ TEST(TerminalOverlay, ThinLinesThickenWithinTheirCell) {
     EXPECT_EQ(at(12, 14), 0);
 }
 
-TEST(TerminalOverlay, PicturesScaleByTheNearestPixel) {
-    pc::Picture p;
-    p.width = 3;
-    p.height = 2;
-    p.index = {0, 1, 2, 3, 0, 1};
-    p.palette = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}};
-    const pc::Picture up = pc::scaled_picture(p, 6, 4);
-    EXPECT_EQ(up.index, (std::vector<std::uint8_t>{0, 0, 1, 1, 2, 2, 0, 0, 1, 1, 2, 2,  //
-                                                   3, 3, 0, 0, 1, 1, 3, 3, 0, 0, 1, 1}));
-    EXPECT_EQ(up.palette, p.palette);
-    const pc::Picture down = pc::scaled_picture(up, 3, 2);
-    EXPECT_EQ(down.index, p.index) << "no colour that the picture does not have";
-}
-
 #ifdef PC_TEST_CHAFA
 // chafa picks a cell's symbol from that cell's pixels alone, so the frame
 // kept from earlier pictures, with only the changed cells worked out again,

@@ -91,4 +91,18 @@ bool write_text_grid(const Machine& m, const std::string& path, std::string& err
     return write_output_file(path, text_grid(m), error);
 }
 
+bool write_requested_dumps(const Machine& m, const Options& options, const char* program_name) {
+    bool ok = true;
+    std::string error;
+    if (!options.screenshot_path.empty() && !write_screenshot(m, options.screenshot_path, error)) {
+        std::fprintf(stderr, "%s: cannot write the screenshot: %s\n", program_name, error.c_str());
+        ok = false;
+    }
+    if (!options.text_path.empty() && !write_text_grid(m, options.text_path, error)) {
+        std::fprintf(stderr, "%s: cannot write the text: %s\n", program_name, error.c_str());
+        ok = false;
+    }
+    return ok;
+}
+
 }  // namespace pc

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "machine.h"
+#include "options.h"
 
 namespace pc {
 
@@ -16,5 +17,9 @@ bool write_screenshot(const Machine& m, const std::string& path, std::string& er
 // without a character of ours.
 bool write_text_grid(const Machine& m, const std::string& path, std::string& error);
 std::string text_grid(const Machine& m);
+
+// Writes --screenshot and --text; returns false (after a message on standard
+// error) if one could not be written.
+bool write_requested_dumps(const Machine& m, const Options& options, const char* program_name);
 
 }  // namespace pc

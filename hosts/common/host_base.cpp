@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "dumps.h"
+
 namespace pc {
 
 HostBase::HostBase(const Options& options, const ProgramInfo& info)

@@ -7,7 +7,12 @@
 #include <cstdint>
 #include <string>
 
-#include "hosts.h"
+#include "host.h"
+#include "options.h"
+#include "real_clock.h"
+#include "script_feeder.h"
+#include "start.h"
+#include "time_of_day.h"
 
 namespace pc {
 

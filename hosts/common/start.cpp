@@ -2,8 +2,9 @@
 // block, and the one way out.
 #include <cstdio>
 
+#include "display.h"
 #include "fatal_signals.h"
-#include "hosts.h"
+#include "host_factories.h"
 #include "run.h"
 #include "start.h"
 

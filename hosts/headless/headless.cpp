@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "host_base.h"
+#include "host_factories.h"
 
 namespace pc {
 namespace {

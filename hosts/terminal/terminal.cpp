@@ -23,7 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "display.h"
 #include "host_base.h"
+#include "host_factories.h"
 #include "terminal_keys.h"
 #include "terminal_picture.h"
 #include "terminal_screen.h"

@@ -6,6 +6,8 @@
 #include <map>
 #include <utility>
 
+#include "pixels.h"
+
 
 extern char** environ;
 
@@ -72,7 +74,6 @@ struct ChafaPainter::Impl {
     ChafaTermInfo* term_info = nullptr;
     ChafaSymbolMap* symbol_map = nullptr;
     std::map<std::pair<int, int>, ChafaCanvas*> canvases;  // symbol canvases by cols x rows
-    std::vector<guint8> rgba;
     // The last picture and its symbols: cells whose pixels stay the same
     // keep their symbols, so that a ball falling through the picture sends
     // only a few cells through chafa.
@@ -83,34 +84,6 @@ struct ChafaPainter::Impl {
         for (auto& [geometry, canvas] : canvases) chafa_canvas_unref(canvas);
         if (symbol_map) chafa_symbol_map_unref(symbol_map);
         if (term_info) chafa_term_info_unref(term_info);
-    }
-
-    void append_rgba(const Picture& p, std::uint8_t v) {
-        const Rgb c = v < p.palette.size() ? p.palette[v] : Rgb{0, 0, 0};
-        rgba.push_back(c.r);
-        rgba.push_back(c.g);
-        rgba.push_back(c.b);
-        rgba.push_back(255);
-    }
-
-    // The picture in RGBA, scaled to width x height by taking the nearest
-    // pixel: chafa's own smooth scaling would blur the screen's flat colours
-    // into many shades, which a sixel image has to carry as colours of its own.
-    void fill_rgba(const Picture& p, int width, int height) {
-        rgba.clear();
-        for (int y = 0; y < height; ++y) {
-            const std::uint8_t* row = &p.index[static_cast<std::size_t>(y * p.height / height) * p.width];
-            for (int x = 0; x < width; ++x) append_rgba(p, row[x * p.width / width]);
-        }
-    }
-
-    // A rectangle of the picture in RGBA, as it is.
-    void fill_rgba_region(const Picture& p, int x0, int y0, int width, int height) {
-        rgba.clear();
-        for (int y = y0; y < y0 + height; ++y) {
-            const std::uint8_t* row = &p.index[static_cast<std::size_t>(y) * p.width];
-            for (int x = x0; x < x0 + width; ++x) append_rgba(p, row[x]);
-        }
     }
 
     ChafaCanvas* symbol_canvas(int cols, int rows) {
@@ -135,7 +108,8 @@ struct ChafaPainter::Impl {
     void draw_cells(const Picture& p, int col0, int row0, int cols, int rows) {
         const int size = kSymbolCellPixels;
         ChafaCanvas* canvas = symbol_canvas(cols, rows);
-        fill_rgba_region(p, col0 * size, row0 * size, cols * size, rows * size);
+        const PixelRegion region{col0 * size, row0 * size, cols * size, rows * size};
+        const std::vector<std::uint8_t> rgba = rgba_pixels(p, region);
         chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), cols * size, rows * size,
                                      cols * size * 4);
         for (int y = 0; y < rows; ++y) {
@@ -213,8 +187,11 @@ std::string ChafaPainter::image(const Picture& picture, int cols, int rows, int 
     ChafaCanvas* canvas = chafa_canvas_new(config);
     chafa_canvas_config_unref(config);
     const int width = cols * cell_width, height = rows * cell_height;
-    impl_->fill_rgba(picture, width, height);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, impl_->rgba.data(), width, height, width * 4);
+    // Scaled here by the nearest pixel: chafa's own smooth scaling would blur
+    // the screen's flat colours into many shades, which a sixel image has to
+    // carry as colours of its own.
+    const std::vector<std::uint8_t> rgba = rgba_pixels(scaled_picture(picture, width, height));
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), width, height, width * 4);
     GString* printed = chafa_canvas_print(canvas, impl_->term_info);
     std::string bytes(printed->str, printed->len);
     g_string_free(printed, TRUE);

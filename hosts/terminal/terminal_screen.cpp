@@ -171,20 +171,6 @@ std::vector<OverlayChar> lift_text_overlay(const Machine& m, const PictureLayout
     return overlay;
 }
 
-Picture scaled_picture(const Picture& picture, int width, int height) {
-    Picture out;
-    out.width = width;
-    out.height = height;
-    out.palette = picture.palette;
-    out.index.resize(static_cast<std::size_t>(width) * height);
-    std::uint8_t* to = out.index.data();
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* from = &picture.index[static_cast<std::size_t>(y * picture.height / height) * picture.width];
-        for (int x = 0; x < width; ++x) *to++ = from[x * picture.width / width];
-    }
-    return out;
-}
-
 void thicken_lines(Picture& picture, int cols, int rows) {
     const int w = picture.width, h = picture.height;
     if (cols <= 0 || rows <= 0 || w <= 0 || h <= 0) return;

@@ -18,6 +18,7 @@
 
 #include "machine.h"
 #include "picture.h"
+#include "pixels.h"
 
 namespace pc {
 
@@ -92,10 +93,9 @@ struct OverlayChar {
 // the picture.
 std::vector<OverlayChar> lift_text_overlay(const Machine& m, const PictureLayout& layout, Picture& picture);
 
-// The picture scaled to width x height by taking the nearest pixel: the
-// size at which a symbol cell is 8x8 pixels, so that nothing blurs the
-// screen's flat colours on the way to the symbols.
-Picture scaled_picture(const Picture& picture, int width, int height);
+// The picture goes to the symbols scaled (scaled_picture, nearest pixel) to
+// the size at which a symbol cell is 8x8 pixels, so that nothing blurs the
+// screen's flat colours on the way.
 inline constexpr int kSymbolCellPixels = 8;
 
 // Thickens the picture's lines for symbols on cols x rows cells: every

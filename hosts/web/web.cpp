@@ -13,6 +13,7 @@
 #include "font8x8.h"
 #include "host.h"
 #include "picture.h"
+#include "pixels.h"
 #include "run.h"
 #include "start.h"
 
@@ -177,15 +178,8 @@ private:
         painted_ = true;
         painted_version_ = m.version();
         const Picture picture = render_picture(m);
-        rgba_.resize(picture.index.size() * 4);
-        for (std::size_t i = 0; i < picture.index.size(); ++i) {
-            const Rgb c = picture.palette[picture.index[i]];
-            rgba_[i * 4 + 0] = c.r;
-            rgba_[i * 4 + 1] = c.g;
-            rgba_[i * 4 + 2] = c.b;
-            rgba_[i * 4 + 3] = 255;
-        }
-        web_paint(rgba_.data(), picture.width, picture.height);
+        const std::vector<std::uint8_t> rgba = rgba_pixels(picture);
+        web_paint(rgba.data(), picture.width, picture.height);
     }
 
     void give_browser_a_turn(KeyPort& keys, int ms) {
@@ -207,7 +201,6 @@ private:
     bool painted_ = false;
     std::uint64_t painted_version_ = 0;
     std::uint64_t bells_heard_ = 0;
-    std::vector<std::uint8_t> rgba_;
 };
 
 }  // namespace

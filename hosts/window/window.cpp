@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "host_base.h"
+#include "host_factories.h"
 #include "output_file.h"
 #include "window_logic.h"
 #include "window_sound.h"

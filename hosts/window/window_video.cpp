@@ -61,22 +61,13 @@ void Video::upload(const Picture& picture) {
     const Size size{picture.width, picture.height};
     if (!raster_ || size != raster_size_) {
         if (raster_) SDL_DestroyTexture(raster_);
-        raster_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, size.w, size.h);
+        raster_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, size.w, size.h);
         raster_size_ = size;
         if (!raster_) return;
         SDL_SetTextureScaleMode(raster_, SDL_ScaleModeNearest);
     }
-    std::vector<std::uint32_t> colour(picture.palette.size());
-    for (std::size_t i = 0; i < colour.size(); ++i) {
-        const Rgb c = picture.palette[i];
-        colour[i] = 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
-    }
-    argb_.resize(picture.index.size());
-    for (std::size_t i = 0; i < argb_.size(); ++i) {
-        const std::uint8_t index = picture.index[i];
-        argb_[i] = index < colour.size() ? colour[index] : 0xFF000000u;
-    }
-    SDL_UpdateTexture(raster_, nullptr, argb_.data(), size.w * static_cast<int>(sizeof(std::uint32_t)));
+    const std::vector<std::uint8_t> rgba = rgba_pixels(picture);
+    SDL_UpdateTexture(raster_, nullptr, rgba.data(), size.w * 4);
 }
 
 SDL_Texture* Video::prescaled(Size size) {

@@ -11,6 +11,7 @@
 #include "options.h"
 #include "window_logic.h"
 #include "picture.h"
+#include "pixels.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -66,7 +67,6 @@ private:
     Size prescaled_size_;
     bool targets_ = false;               // the renderer can draw into textures
     bool enlarged_ = false;              // the last picture is in prescaled_
-    std::vector<std::uint32_t> argb_;    // staging for uploads
 };
 
 }  // namespace pc::window

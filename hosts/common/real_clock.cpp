@@ -1,0 +1,27 @@
+#include "real_clock.h"
+
+namespace pc {
+
+std::uint64_t RealClock::now_ms() const {
+    const double real_ms = std::chrono::duration<double, std::milli>(Steady::now() - base_real_).count();
+    return base_program_ms_ + static_cast<std::uint64_t>(real_ms * speed_);
+}
+
+RealClock::Steady::time_point RealClock::real_time_of(std::uint64_t program_ms) const {
+    if (program_ms <= base_program_ms_) return base_real_;
+    const double real_ms = static_cast<double>(program_ms - base_program_ms_) / speed_;
+    return base_real_ + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double, std::milli>(real_ms));
+}
+
+RealClock::Steady::time_point RealClock::real_time_after(std::uint64_t program_ms) const {
+    const double real_ms = static_cast<double>(program_ms) / speed_;
+    return Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double, std::milli>(real_ms));
+}
+
+void RealClock::set_speed(double speed) {
+    base_program_ms_ = now_ms();
+    base_real_ = Steady::now();
+    speed_ = speed;
+}
+
+}  // namespace pc
