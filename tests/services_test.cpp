@@ -2,6 +2,7 @@
 // and integer reading, the editing keys, Ctrl-Break, run-time errors.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -224,8 +225,142 @@ TEST(Randomness, RandSeedStartsAtZeroAndRandomizeReadsTheClock) {
     EXPECT_EQ(run_on(host, [&] { first = Random(); }), 0);
     EXPECT_EQ(RandSeed, 1u);
     EXPECT_TRUE(first == Real(1) / Real(65536) / Real(65536));
+    host.clock = pc::TimeOfDay{12, 34, 56, 78};
     EXPECT_EQ(run_on(host, [&] { Randomize(); }), 0);
-    EXPECT_EQ(RandSeed, 0u) << "the fake host's time of day is midnight";
+    // The seed's bytes, high to low: seconds, hundredths, hours, minutes.
+    EXPECT_EQ(RandSeed, (56u << 24) | (78u << 16) | (12u << 8) | 34u);
+}
+
+// The host contract: after every output the host is shown the screen as the
+// output left it, before the program goes on; a wait says whether it blocks.
+using testing_support::HostCall;
+
+std::uint64_t version_now() { return pc::the_pc().machine.version(); }
+
+TEST(HostContract, EveryOutputIsPresentedAsItLeftTheScreen) {
+    struct Case {
+        const char* name;
+        bool graphics;  // drawing calls need a graphics screen
+        std::function<void()> output;
+    };
+    const std::vector<Case> cases = {
+        {"Write text", false, [] { Write("hat"); }},
+        {"Write char", false, [] { Write('x'); }},
+        {"Write integer", false, [] { Write(42); }},
+        {"Write real", false, [] { Write(Real(1) / Real(8), 1, 3); }},
+        {"WriteLn", false, [] { WriteLn(); }},
+        {"WriteLn text", false, [] { WriteLn("ok"); }},
+        {"ClrScr", false, [] { ClrScr(); }},
+        {"HiRes", false, [] { HiRes(); }},
+        {"GraphColorMode", false, [] { GraphColorMode(); }},
+        {"Palette", true, [] { Palette(2); }},
+        {"Draw", true, [] { Draw(0, 0, 30, 10, 1); }},
+        {"Plot", true, [] { Plot(5, 5, 2); }},
+        {"Circle", true, [] { Circle(50, 50, 20, 3); }},
+        {"FillShape", true, [] { Circle(50, 50, 20, 3); FillShape(50, 50, 1, 3); }},
+        {"text on graphics", true, [] { Write("1"); }},
+    };
+    for (const Case& c : cases) {
+        FakeHost host;
+        run_on(host, [&] {
+            if (c.graphics) GraphColorMode();
+            const std::uint64_t before = version_now();
+            const std::size_t calls_before = host.calls.size();
+            c.output();
+            ASSERT_NE(version_now(), before) << c.name << " changes the screen";
+            ASSERT_GT(host.calls.size(), calls_before) << c.name << " is never presented";
+            EXPECT_EQ(host.calls.back().kind, HostCall::Present) << c.name;
+            EXPECT_EQ(host.calls.back().version, version_now()) << c.name << ": the host saw an older screen";
+        });
+    }
+}
+
+TEST(HostContract, CursorMovesAndColoursWaitForTheNextOutput) {
+    FakeHost host;
+    run_on(host, [&] {
+        GotoXY(10, 5);
+        TextBackground(1);
+    });
+    ASSERT_EQ(host.calls.size(), 1u) << "nothing but the end is shown";
+    EXPECT_EQ(host.calls[0].kind, HostCall::Finish);
+}
+
+std::vector<HostCall::Kind> kinds(const FakeHost& host) {
+    std::vector<HostCall::Kind> out;
+    for (const HostCall& call : host.calls) out.push_back(call.kind);
+    return out;
+}
+
+TEST(HostContract, KeyPressedPollsAndKeyReadsBlock) {
+    FakeHost host;
+    host.type("ab");
+    bool waiting = false, still_waiting = false;
+    char read = 0;
+    run_on(host, [&] {
+        waiting = KeyPressed();        // none yet: a poll, which brings 'a'
+        still_waiting = KeyPressed();  // 'a' waits: no call at all
+        read = ReadKbd();              // takes 'a' without waiting
+        ReadKbd();                     // none: a blocking read, which brings 'b'
+    });
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(still_waiting);
+    EXPECT_EQ(read, 'a');
+    EXPECT_EQ(kinds(host), (std::vector<HostCall::Kind>{HostCall::Poll, HostCall::Read, HostCall::Finish}));
+}
+
+TEST(HostContract, EachTypedKeyIsEchoedAndPresentedBeforeTheNextRead) {
+    FakeHost host;
+    host.type("12\n");
+    std::int16_t v = 0;
+    run_on(host, [&] { Read(v); });
+    EXPECT_EQ(kinds(host), (std::vector<HostCall::Kind>{HostCall::Read, HostCall::Present, HostCall::Read,
+                                                         HostCall::Present, HostCall::Read, HostCall::Present,
+                                                         HostCall::Finish}));
+    for (std::size_t i = 1; i < host.calls.size(); i += 2) {
+        EXPECT_GT(host.calls[i].version, host.calls[i - 1].version) << "call " << i << " shows the echo";
+    }
+}
+
+TEST(HostContract, DelaysAndTrialsChangeNothingShown) {
+    FakeHost host;
+    run_on(host, [&] {
+        Write("1");
+        Delay(20);
+        ReportTrial({1, pc::TrialValue(Real(1) / Real(2), 2)});
+    });
+    ASSERT_EQ(kinds(host), (std::vector<HostCall::Kind>{HostCall::Present, HostCall::Delay, HostCall::TrialFinished,
+                                                         HostCall::Finish}));
+    for (const HostCall& call : host.calls) EXPECT_EQ(call.version, host.calls[0].version);
+    ASSERT_EQ(host.trials.size(), 1u);
+    ASSERT_EQ(host.trials[0].size(), 2u);
+    EXPECT_EQ(host.trials[0][0].integer, 1);
+    EXPECT_TRUE(host.trials[0][1].is_real);
+    EXPECT_EQ(host.trials[0][1].decimals, 2);
+}
+
+TEST(HostContract, TheEndIsShownTheLastScreenAfterEveryWayOut) {
+    struct Case {
+        const char* name;
+        int exit_code;
+        std::function<void()> body;
+    };
+    std::int16_t v = 0;
+    const std::vector<Case> cases = {
+        {"the end of the main block", 0, [] { Write("done"); }},
+        {"Halt", 3, [] { Write("x"); Halt(3); }},
+        {"a run-time error", 106, [&v] { Read(v); }},
+    };
+    for (const Case& c : cases) {
+        FakeHost host;
+        host.type("x\n");
+        EXPECT_EQ(run_on(host, c.body), c.exit_code) << c.name;
+        ASSERT_FALSE(host.calls.empty()) << c.name;
+        EXPECT_EQ(host.calls.back().kind, HostCall::Finish) << c.name;
+        EXPECT_EQ(host.calls.back().version, version_now()) << c.name;
+        ASSERT_GE(host.calls.size(), 2u) << c.name;
+        EXPECT_EQ(host.calls[host.calls.size() - 2].version, version_now())
+            << c.name << ": the last output was presented before the end";
+    }
 }
 
 }  // namespace
