@@ -299,6 +299,114 @@ def run_bell(tmux, bin_dir):
         check(b"\a" in f.read(), "no bell reached the terminal")
 
 
+def start_shell(tmux, name):
+    """An interactive shell with job control in a new pane, and a folder for the run."""
+    d = os.path.join(tmux.workdir, name)
+    os.mkdir(d)
+    tmux.tmux("new-session", "-d", "-s", name, "-x", str(COLS), "-y", str(ROWS),
+              "env PS1='$ ' bash --norc --noprofile -i")
+    return d
+
+
+def type_line(tmux, name, line):
+    tmux.keys(name, line, literal=True)
+    tmux.keys(name, "Enter")
+
+
+def read_file(path):
+    with open(path) as f:
+        return f.read()
+
+
+def run_suspend(tmux, bin_dir):
+    """Ctrl+Z gives the terminal back and stops the job; fg goes on with the
+    clock where it stood and the run ends as it would have."""
+    name = "suspend"
+    d = start_shell(tmux, name)
+    stats = os.path.join(d, "stats")
+    type_line(tmux, name, "stty -a > %s/before" % d)
+    type_line(tmux, name, "sh -c %s" % shlex.quote("%s --terminal --stats --keys '30\n' 2> %s; echo $? > %s/exit" % (
+        shlex.quote(os.path.join(bin_dir, "galton")), stats, d)))
+    wait_for("the board", screen_shows(tmux, name, "P i a n o"))
+    time.sleep(1)
+    tmux.keys(name, "C-z")
+    wait_for("the stopped job", screen_shows(tmux, name, "Stopped"))
+    type_line(tmux, name, "stty -a > %s/stopped" % d)
+    wait_for("the mode while stopped", lambda: os.path.exists(os.path.join(d, "stopped")))
+    time.sleep(0.2)
+    check(read_file(os.path.join(d, "stopped")) == read_file(os.path.join(d, "before")),
+          "the terminal is not in its own mode while the run is stopped")
+    time.sleep(2)  # the program's clock stands still meanwhile
+    type_line(tmux, name, "fg")
+    wait_for("the end of the run", lambda: os.path.exists(os.path.join(d, "exit")), timeout=60)
+    time.sleep(0.2)
+    check(read_file(os.path.join(d, "exit")).strip() == "0", "galton did not end with 0 after fg")
+    grid = headless_grid(bin_dir, "galton", "30\n")
+    check_text_at_cells(tmux.capture(name), grid, columns=40, step=2, only=[[c.isdigit() for c in r] for r in grid],
+                        what="galton's counts after fg")
+    program_ms = int(re.search(r"program time (\d+) ms", read_file(stats)).group(1))
+    headless_ms = int(re.search(r"program time (\d+) ms", subprocess.run(
+        [os.path.join(bin_dir, "galton"), "--headless", "--stats", "--keys", "30\n"],
+        capture_output=True, text=True).stderr).group(1))
+    check(program_ms < headless_ms + 1500, "the stop counted as program time: %d ms against %d ms headless" % (
+        program_ms, headless_ms))
+
+
+def run_paste_after_the_end(tmux, bin_dir):
+    """What the program has not read of a paste when it ends is dropped, not
+    run by the shell."""
+    name = "paste"
+    d = start_shell(tmux, name)
+    planted = os.path.join(d, "planted")
+    type_line(tmux, name, "%s --terminal; echo $? > %s/exit" % (shlex.quote(os.path.join(bin_dir, "dice")), d))
+    wait_for("the prompt", screen_shows(tmux, name, "introdurre il numero delle prove"))
+    paste = os.path.join(d, "paste.txt")
+    with open(paste, "w") as f:
+        f.write("abc\n" + "x" * 100_000 + "\ntouch %s\n" % planted)
+    tmux.tmux("load-buffer", paste)
+    tmux.tmux("paste-buffer", "-t", name)
+    wait_for("the end of the run", lambda: os.path.exists(os.path.join(d, "exit")), timeout=30)
+    check(read_file(os.path.join(d, "exit")).strip() == "106", "an entry that is no number did not end with 106")
+    time.sleep(2)
+    check(not os.path.exists(planted), "the end of the paste ran in the shell")
+
+
+def image_commands(stream):
+    """The kitty graphics commands (ESC _ G ... ESC \\) of an output stream:
+    their control keys, and whether the stream ends inside one."""
+    commands, at = [], 0
+    while True:
+        start = stream.find(b"\x1b_G", at)
+        if start < 0:
+            return commands, False
+        end = stream.find(b"\x1b\\", start)
+        if end < 0:
+            return commands, True
+        body = stream[start + 3:end].replace(b"\x18", b"")
+        keys = dict(kv.split(b"=", 1) for kv in body.split(b";", 1)[0].split(b",") if b"=" in kv)
+        commands.append(keys)
+        at = end + 2
+
+
+def run_kitty_sigterm(tmux, bin_dir):
+    """A SIGTERM while a kitty picture is written ends its command: no
+    command left open, no image sent in chunks left without its last one."""
+    for attempt in range(3):
+        name = "kitty-term%d" % attempt
+        output = os.path.join(tmux.workdir, name + ".out")
+        d = tmux.start(name, "sleep 0.3; TERM=xterm-kitty " + shlex.quote(os.path.join(bin_dir, "galton")) +
+                       " --terminal --keys '1499\\n'")
+        tmux.record_output(name, output)
+        wait_for("the first picture", lambda: os.path.exists(output) and os.path.getsize(output) > 200_000)
+        os.kill(tmux.program_pid(name), signal.SIGTERM)
+        check(finished(d) == 128 + signal.SIGTERM, "SIGTERM did not end the run with 143")
+        time.sleep(0.3)
+        with open(output, "rb") as f:
+            commands, open_at_end = image_commands(f.read())
+        check(not open_at_end, "the stream ends inside an image command")
+        check(commands and commands[-1].get(b"m", b"0") == b"0", "the last image sent in chunks is not ended")
+
+
 def run_refused_without_terminal(bin_dir):
     result = subprocess.run([os.path.join(bin_dir, "hats"), "--terminal"], stdin=subprocess.DEVNULL,
                             capture_output=True, text=True)
@@ -324,6 +432,11 @@ def main():
         ("SIGTERM restores the terminal", lambda t, b: run_signal(t, b, signal.SIGTERM)),
         ("SIGHUP restores the terminal", lambda t, b: run_signal(t, b, signal.SIGHUP)),
         ("a crash (SIGSEGV) restores the terminal", lambda t, b: run_signal(t, b, signal.SIGSEGV)),
+        ("SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU restore the terminal", lambda t, b: [
+            run_signal(t, b, sig) for sig in (signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGXCPU)]),
+        ("Ctrl+Z suspends, fg goes on", run_suspend),
+        ("a paste is not left for the shell", run_paste_after_the_end),
+        ("SIGTERM during a kitty picture ends it", run_kitty_sigterm),
         ("a terminal too small, then large enough", run_resize),
         ("kitty and sixel images", run_pixel_protocols),
         ("a bell is the terminal's bell", run_bell),

@@ -25,14 +25,16 @@ using pc::Key;
 using pc::TermInput;
 namespace scan = pc::scan;
 
-TermInput ch(std::uint8_t c) { return TermInput{false, Key::character(c)}; }
-TermInput ext(std::uint8_t s) { return TermInput{false, Key::extended_key(s)}; }
-const TermInput kBreak{true, Key{}};
+TermInput ch(std::uint8_t c) { return TermInput{false, false, Key::character(c)}; }
+TermInput ext(std::uint8_t s) { return TermInput{false, false, Key::extended_key(s)}; }
+const TermInput kBreak{true, false, Key{}};
+const TermInput kSuspend{false, true, Key{}};
 
 std::string describe(const std::vector<TermInput>& keys) {
     std::string s;
     for (const TermInput& k : keys) {
         if (k.is_break) s += "[break]";
+        else if (k.is_suspend) s += "[suspend]";
         else if (k.key.extended) s += "[ext " + std::to_string(k.key.scan) + "]";
         else s += "[" + std::to_string(k.key.code) + "]";
     }
@@ -50,7 +52,7 @@ TEST(TerminalKeys, BytesOfOneKey) {
         {"a", ch('a')},        {"Z", ch('Z')},        {"~", ch('~')},        {" ", ch(' ')},
         {"\r", ch(13)},        {"\x7f", ch(8)},       {"\x08", ch(8)},       {"\t", ch(9)},
         {"\x01", ch(1)},       {"\x04", ch(4)},       {"\x06", ch(6)},       {"\x13", ch(19)},
-        {"\x1a", ch(26)},      {"\x1b", ch(27)},      {"\x03", kBreak},
+        {"\x1a", kSuspend},      {"\x1b", ch(27)},      {"\x03", kBreak},
         // Cursor keys, normal and application mode, and with modifiers.
         {"\x1b[A", ext(scan::kUp)},     {"\x1b[B", ext(scan::kDown)},   {"\x1b[C", ext(scan::kRight)},
         {"\x1b[D", ext(scan::kLeft)},   {"\x1bOA", ext(scan::kUp)},     {"\x1bOD", ext(scan::kLeft)},

@@ -52,12 +52,6 @@ void on_fatal_signal(int sig) {
     _exit(128 + sig);  // the previous action returned: end as the signal would
 }
 
-void fill_fatal_set(sigset_t& set) {
-    sigemptyset(&set);
-    for (int sig : kFatalSignals) sigaddset(&set, sig);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
-}
-
 // Installs the handler unless it is there already, the signal is ignored,
 // or a handler installed after ours is there (it chains back to ours; to
 // take its place would make the two call each other). Put back only where
@@ -77,6 +71,12 @@ void install_one(int sig) {
 }
 
 }  // namespace
+
+void fill_fatal_signal_set(sigset_t& set) {
+    sigemptyset(&set);
+    for (int sig : kFatalSignals) sigaddset(&set, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+}
 
 void ignore_pipe_and_file_size_signals() {
     signal(SIGPIPE, SIG_IGN);
@@ -109,7 +109,7 @@ void unregister_temporary(int slot) {
 
 FatalSignalsBlocked::FatalSignalsBlocked() {
     sigset_t set;
-    fill_fatal_set(set);
+    fill_fatal_signal_set(set);
     sigprocmask(SIG_BLOCK, &set, &saved_);
 }
 

@@ -35,6 +35,11 @@ int register_temporary(const char* path);
 // The file was renamed or removed: forget it.
 void unregister_temporary(int slot);
 
+// The signals above: every catchable one whose default action ends the
+// process, but SIGPIPE and SIGXFSZ. A host that restores something of its
+// own on the way out handles the same set.
+void fill_fatal_signal_set(sigset_t& set);
+
 // Blocks the fatal signals for its lifetime.
 class FatalSignalsBlocked {
 public:

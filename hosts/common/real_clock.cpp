@@ -24,4 +24,9 @@ void RealClock::set_speed(double speed) {
     speed_ = speed;
 }
 
+void RealClock::go_on_from(std::uint64_t program_ms) {
+    base_program_ms_ = program_ms;
+    base_real_ = Steady::now();
+}
+
 }  // namespace pc

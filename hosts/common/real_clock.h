@@ -20,6 +20,9 @@ public:
     // From now on the clock runs at `speed`; the time it shows does not jump.
     void set_speed(double speed);
     double speed() const { return speed_; }
+    // Goes on from `program_ms` now: the clock stood still since it read that
+    // (a suspended run).
+    void go_on_from(std::uint64_t program_ms);
 
 private:
     double speed_;

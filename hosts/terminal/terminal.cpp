@@ -127,9 +127,14 @@ private:
             Steady::time_point& at;
             ~NoteEnd() { at = Steady::now(); }
         } note_end{last_wait_end_};
+        Steady::duration suspended_before = suspended_;
         for (;;) {
             deliver_keys(keys);
             take_events();
+            if (suspended_ != suspended_before && until != Steady::time_point::max()) {
+                until += suspended_ - suspended_before;  // a pause in the program's time
+                suspended_before = suspended_;
+            }
             const Steady::time_point now = Steady::now();
             if (now >= next_frame_ && needs_draw(m)) draw(m);
             if (until_key && (m.key_waiting() || m.break_pending())) return;
@@ -186,11 +191,13 @@ private:
     }
 
     void deliver_keys(KeyPort& keys) {
-        for (const TermInput& in : typed_) {
+        std::vector<TermInput> typed;
+        typed.swap(typed_);
+        for (const TermInput& in : typed) {
             if (in.is_break) keys.press_break();
+            else if (in.is_suspend) suspend_run();
             else keys.push_key(in.key);
         }
-        typed_.clear();
         feeder_.deliver_due(keys, clock_.now_ms());
     }
 
@@ -198,9 +205,23 @@ private:
 
     void take_events() {
         const TerminalEvents e = device_.take_events();
-        if (!e.resized && !e.continued) return;
+        if (e.stop_asked) suspend_run();
+        if (!e.resized && !e.continued && !e.stop_asked) return;
         size_ = device_.size();
         shown_.kind = ShownScreen::Kind::Unknown;  // redraw it all, from a cleared screen
+    }
+
+    // Ctrl+Z: the terminal goes back to the shell and the process stops;
+    // the program's clock stands still until the shell continues it, and the
+    // whole screen is drawn again.
+    void suspend_run() {
+        const std::uint64_t program_ms = clock_.now_ms();
+        const Steady::time_point stopped = Steady::now();
+        device_.suspend();
+        clock_.go_on_from(program_ms);
+        suspended_ += Steady::now() - stopped;
+        size_ = device_.size();
+        shown_.kind = ShownScreen::Kind::Unknown;
     }
 
     void sound_bells(const Machine& m) {
@@ -252,9 +273,19 @@ private:
         shown_.layout = layout;
         shown_.frame = TermFrame{};
         // A fatal signal leaves the prompt below the picture too.
-        device_.set_exit_sequence(std::string("\x18") + kEndUpdate + "\x1b[0m" + kShowCursor +
+        device_.set_exit_sequence(end_of_any_image() + kEndUpdate + "\x1b[0m" + kShowCursor +
                                   cursor_to(1, layout.rows) + "\r\n");
         return nullptr;
+    }
+
+    // Ends whatever a signal may have cut short: CAN cancels a control
+    // sequence, the string terminator ends a sixel or kitty command, and a
+    // kitty image sent in chunks needs its last chunk (quiet: no answer may
+    // reach the shell's input).
+    std::string end_of_any_image() const {
+        std::string bytes = "\x18\x1b\\";
+        if (abilities_.pixels == PixelProtocol::Kitty) bytes += "\x1b_Gq=2,m=0;\x1b\\";
+        return bytes;
     }
 
     void draw_too_small(std::string& out) {
@@ -330,6 +361,7 @@ private:
     Steady::time_point next_frame_{};
     Steady::time_point last_wait_end_{};
     Steady::time_point next_input_check_{};
+    Steady::duration suspended_{};  // the time spent stopped by Ctrl+Z
     std::uint64_t bells_sounded_ = 0;
     std::uint64_t pictures_ = 0;
     std::uint64_t bytes_written_ = 0;

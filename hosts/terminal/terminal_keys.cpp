@@ -7,9 +7,10 @@ namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kCtrlC = 0x03;
+constexpr std::uint8_t kCtrlZ = 0x1A;
 
-TermInput character(std::uint8_t code) { return TermInput{false, Key::character(code)}; }
-TermInput extended(std::uint8_t scan_code) { return TermInput{false, Key::extended_key(scan_code)}; }
+TermInput character(std::uint8_t code) { return TermInput{false, false, Key::character(code)}; }
+TermInput extended(std::uint8_t scan_code) { return TermInput{false, false, Key::extended_key(scan_code)}; }
 
 // The scan code of the extended key that ends a cursor-key sequence
 // (CSI or SS3 with A-D, H, F, P-S), or 0 for none of ours.
@@ -85,7 +86,9 @@ void TerminalKeyDecoder::ground(std::uint8_t byte, std::vector<TermInput>& out) 
     if (byte == kEsc) {
         state_ = State::Escape;
     } else if (byte == kCtrlC) {
-        out.push_back(TermInput{true, Key{}});
+        out.push_back(TermInput{true, false, Key{}});
+    } else if (byte == kCtrlZ) {
+        out.push_back(TermInput{false, true, Key{}});
     } else if (byte == 0x7F || byte == 0x08) {
         out.push_back(character(8));  // Backspace, whichever byte the terminal chose
     } else if (byte == 0x0D) {

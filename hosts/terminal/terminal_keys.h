@@ -4,7 +4,8 @@
 // F1..F10) from the usual xterm and VT sequences.
 //
 // Ctrl+C (byte 03) is Ctrl-Break: a terminal has no Break key, and its user
-// expects Ctrl+C to stop a program. A lone Esc cannot be told from the start
+// expects Ctrl+C to stop a program. Ctrl+Z (byte 1A) suspends the run, as
+// it would any program in a terminal. A lone Esc cannot be told from the start
 // of a sequence until a short time passes without more bytes; the caller
 // waits that long and then calls timeout(). Sequences of keys the old
 // keyboard did not have (Insert, Page Up, modified keys we do not know),
@@ -20,7 +21,8 @@
 namespace pc {
 
 struct TermInput {
-    bool is_break = false;  // Ctrl-Break rather than a key
+    bool is_break = false;    // Ctrl-Break rather than a key
+    bool is_suspend = false;  // Ctrl+Z: stop the run until the shell continues it
     Key key;
     friend bool operator==(const TermInput&, const TermInput&) = default;
 };

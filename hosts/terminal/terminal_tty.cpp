@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <iterator>
+
+#include "fatal_signals.h"
 
 namespace pc {
 namespace {
@@ -23,21 +26,28 @@ volatile sig_atomic_t g_raw_active = 0;
 int g_wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
+volatile sig_atomic_t g_stop_asked = 0;
 
-// CAN first: it cuts off any escape sequence that a signal interrupted.
-constexpr char kDefaultExit[] = "\x18\x1b[?2026l\x1b[0m\x1b[?25h\r\n";
+// CAN first: it cuts off any escape sequence that a signal interrupted; the
+// string terminator then ends an image command (sixel, kitty) cut short.
+constexpr char kDefaultExit[] = "\x18\x1b\\\x1b[?2026l\x1b[0m\x1b[?25h\r\n";
 char g_exit_sequence[128] = {};
 volatile sig_atomic_t g_exit_length = 0;  // 0: use kDefaultExit
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The fatal signals are the platform's set (fatal_signals.h); these only
+// tell the host something.
 constexpr int kNoticedSignals[] = {SIGWINCH, SIGCONT, SIGTSTP};
 
 struct SavedAction {
-    int signal;
     struct sigaction action;
     bool installed;
 };
-SavedAction g_previous[std::size(kFatalSignals) + std::size(kNoticedSignals)] = {};
+SavedAction g_previous[NSIG] = {};  // by signal number
+
+// Pending input is read and dropped until this long passes with none, at
+// most kDiscardMostMs: the rest of a paste must not reach the shell.
+constexpr int kDiscardQuietMs = 50;
+constexpr int kDiscardMostMs = 500;
 
 void write_raw(const char* bytes, std::size_t length) {
     while (length > 0) {
@@ -56,11 +66,37 @@ void wake() {
     errno = saved_errno;
 }
 
-// Async-signal-safe: write(2) and tcsetattr(3) only.
-void give_terminal_back() {
+long long monotonic_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+// Drops what the terminal has sent and what still arrives: a paste goes on
+// arriving after the program has ended. Async-signal-safe.
+void discard_pending_input() {
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    const long long until = monotonic_ms() + kDiscardMostMs;
+    char drop[1024];
+    for (;;) {
+        const long long left = until - monotonic_ms();
+        if (left <= 0) return;
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&in, 1, static_cast<int>(left < kDiscardQuietMs ? left : kDiscardQuietMs));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || !(in.revents & POLLIN)) return;
+        if (::read(STDIN_FILENO, drop, sizeof drop) <= 0) return;
+    }
+}
+
+// Async-signal-safe: write(2), poll(2), read(2) and the termios calls only.
+// Ends whatever escape sequence was being written, drops pending input
+// where the run ends, then restores the mode.
+void give_terminal_back(bool ending) {
     if (!g_raw_active) return;
     if (g_exit_length > 0) write_raw(g_exit_sequence, static_cast<std::size_t>(g_exit_length));
     else write_raw(kDefaultExit, sizeof kDefaultExit - 1);
+    if (ending) discard_pending_input();
     tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_mode);
     g_raw_active = 0;
 }
@@ -75,16 +111,13 @@ void raise_unblocked(int sig) {
 }
 
 const struct sigaction* previous_action(int sig) {
-    for (const SavedAction& s : g_previous) {
-        if (s.installed && s.signal == sig) return &s.action;
-    }
-    return nullptr;
+    return sig > 0 && sig < NSIG && g_previous[sig].installed ? &g_previous[sig].action : nullptr;
 }
 
 // Restores the terminal, then lets the signal do what it did before us
 // (end the process, or a sanitizer's report), so the exit status tells it.
 void on_fatal_signal(int sig) {
-    give_terminal_back();
+    give_terminal_back(true);
     const struct sigaction* previous = previous_action(sig);
     if (previous) sigaction(sig, previous, nullptr);
     else signal(sig, SIG_DFL);
@@ -93,38 +126,16 @@ void on_fatal_signal(int sig) {
 }
 
 void on_noticed_signal(int sig) {
-    if (sig == SIGWINCH) {
-        g_resized = 1;
-    } else if (sig == SIGTSTP) {
-        // Stopped from outside (Ctrl+Z types a key here): hand the terminal
-        // back for the shell, and stop for real.
-        const int saved_errno = errno;
-        const bool was_raw = g_raw_active != 0;
-        give_terminal_back();
-        signal(SIGTSTP, SIG_DFL);
-        raise_unblocked(SIGTSTP);
-        // Continued: back to raw mode, our handler again.
-        struct sigaction again {};
-        again.sa_handler = on_noticed_signal;
-        sigemptyset(&again.sa_mask);
-        again.sa_flags = SA_RESTART;
-        sigaction(SIGTSTP, &again, nullptr);
-        if (was_raw) {
-            tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_mode);
-            g_raw_active = 1;
-        }
-        g_continued = 1;
-        errno = saved_errno;
-    } else if (sig == SIGCONT) {
-        g_continued = 1;
-    }
+    if (sig == SIGWINCH) g_resized = 1;
+    else if (sig == SIGCONT) g_continued = 1;
+    else if (sig == SIGTSTP) g_stop_asked = 1;  // the host stops where its output is whole
     wake();
 }
 
-void install(int sig, void (*handler)(int), int flags, std::size_t slot) {
+void install(int sig, void (*handler)(int), int flags) {
     struct sigaction previous {};
     sigaction(sig, nullptr, &previous);
-    g_previous[slot] = SavedAction{sig, previous, false};
+    g_previous[sig] = SavedAction{previous, false};
     // A signal ignored when we started (nohup) stays ignored.
     if (previous.sa_handler == SIG_IGN && !(previous.sa_flags & SA_SIGINFO)) return;
     struct sigaction ours {};
@@ -132,19 +143,22 @@ void install(int sig, void (*handler)(int), int flags, std::size_t slot) {
     sigemptyset(&ours.sa_mask);
     ours.sa_flags = flags;
     sigaction(sig, &ours, nullptr);
-    g_previous[slot].installed = true;
+    g_previous[sig].installed = true;
 }
 
 void install_handlers() {
-    std::size_t slot = 0;
-    for (int sig : kFatalSignals) install(sig, on_fatal_signal, SA_RESETHAND, slot++);
-    for (int sig : kNoticedSignals) install(sig, on_noticed_signal, SA_RESTART, slot++);
+    sigset_t fatal;
+    fill_fatal_signal_set(fatal);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sigismember(&fatal, sig) == 1) install(sig, on_fatal_signal, SA_RESETHAND);
+    }
+    for (int sig : kNoticedSignals) install(sig, on_noticed_signal, SA_RESTART);
 }
 
 void remove_handlers() {
-    for (SavedAction& s : g_previous) {
-        if (s.installed) sigaction(s.signal, &s.action, nullptr);
-        s.installed = false;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (g_previous[sig].installed) sigaction(sig, &g_previous[sig].action, nullptr);
+        g_previous[sig].installed = false;
     }
 }
 
@@ -178,7 +192,7 @@ bool TerminalDevice::enter_raw_mode(std::string& error) {
 }
 
 void TerminalDevice::leave_raw_mode() {
-    give_terminal_back();
+    give_terminal_back(true);
     remove_handlers();
 }
 
@@ -204,10 +218,32 @@ TerminalEvents TerminalDevice::take_events() {
     TerminalEvents e;
     e.resized = g_resized != 0;
     e.continued = g_continued != 0;
+    e.stop_asked = g_stop_asked != 0;
     g_resized = 0;
     g_continued = 0;
+    g_stop_asked = 0;
     if (e.continued && g_raw_active) tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_mode);
     return e;
+}
+
+void TerminalDevice::suspend() {
+    if (!g_raw_active) return;
+    give_terminal_back(false);
+    struct sigaction ours {};
+    sigaction(SIGTSTP, nullptr, &ours);
+    signal(SIGTSTP, SIG_DFL);
+    // The whole job stops, as Ctrl+Z would stop it with the terminal in its
+    // normal mode: a script that started us waits stopped too, and the shell
+    // sees a stopped job. We stop here until it is continued.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    kill(0, SIGTSTP);
+    sigaction(SIGTSTP, &ours, nullptr);
+    g_stop_asked = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_mode);
+    g_raw_active = 1;
 }
 
 void TerminalDevice::set_exit_sequence(std::string_view bytes) {

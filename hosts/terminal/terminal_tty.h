@@ -3,12 +3,14 @@
 //
 // Raw mode is what cfmakeraw sets: no echo, no line editing, no signals from
 // keys (so Ctrl+C, Ctrl-S, Ctrl-Z reach the program as bytes), no flow
-// control, no CR translation and no output processing. A fatal signal
-// (SIGTERM, SIGHUP, SIGINT, SIGQUIT or a crash) writes a prepared
-// "reset the colours, show the cursor" sequence, puts the saved mode back
-// and dies of the same signal, so that the shell sees 128 + its number.
-// SIGTSTP gives the terminal back while stopped; SIGCONT and SIGWINCH are
-// reported through a descriptor that poll() can wait on.
+// control, no CR translation and no output processing. Every signal whose
+// default action ends the process (the platform's set, fatal_signals.h)
+// writes a prepared "end any image, reset the colours, show the cursor"
+// sequence, drops the input still pending (the rest of a paste must not
+// reach the shell), puts the saved mode back and dies of the same signal,
+// so that the shell sees 128 + its number. SIGTSTP from outside, SIGCONT
+// and SIGWINCH are reported through a descriptor that poll() can wait on;
+// the host suspends itself (suspend()) where its output is whole.
 #pragma once
 
 #include <string>
@@ -24,6 +26,7 @@ struct TerminalSize {
 struct TerminalEvents {
     bool resized = false;    // SIGWINCH
     bool continued = false;  // SIGCONT: raw mode was set again, the screen may be lost
+    bool stop_asked = false; // SIGTSTP: the host should suspend()
 };
 
 class TerminalDevice {
@@ -37,8 +40,13 @@ public:
     // Saves the mode of standard input, sets raw mode and installs the
     // handlers; false (with `error`) if standard input is no terminal.
     bool enter_raw_mode(std::string& error);
-    // Restores the saved mode and the previous handlers; safe to repeat.
+    // Restores the saved mode and the previous handlers, after dropping the
+    // input still pending; safe to repeat.
     void leave_raw_mode();
+    // Gives the terminal back (the exit sequence, the saved mode) and stops
+    // the process as Ctrl+Z does in a shell; returns in raw mode again once
+    // the shell continues it. The screen must then be drawn anew.
+    void suspend();
 
     TerminalSize size() const;
     // Readable when a signal has something to report; take_events() drains it.
