@@ -33,6 +33,30 @@ void BM_CharacterOnFourColourScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_CharacterOnFourColourScreen);
 
+// The same character written again and again into one cell, as a table
+// that is brought up to date with mostly unchanged digits writes it.
+void write_over_itself(benchmark::State& state, pc::Machine& m) {
+    for (auto _ : state) {
+        m.goto_xy(5, 5);
+        m.write_char('7');
+    }
+    benchmark::DoNotOptimize(m.pixel(32, 32));
+}
+
+void BM_CharacterOverItselfOnTwoColourScreen(benchmark::State& state) {
+    pc::Machine m;
+    m.hires();
+    write_over_itself(state, m);
+}
+BENCHMARK(BM_CharacterOverItselfOnTwoColourScreen);
+
+void BM_CharacterOverItselfOnFourColourScreen(benchmark::State& state) {
+    pc::Machine m;
+    m.graph_color_mode();
+    write_over_itself(state, m);
+}
+BENCHMARK(BM_CharacterOverItselfOnFourColourScreen);
+
 void BM_CharacterOnTextScreen(benchmark::State& state) {
     pc::Machine m;
     write_characters(state, m);

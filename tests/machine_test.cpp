@@ -795,6 +795,64 @@ TEST(MachineGraphicsText, ClrScrOnAGraphicsScreenClearsPictureAndGrid) {
     EXPECT_EQ(m.mode(), VideoMode::HiRes);
 }
 
+// A character written again over itself is skipped; anything drawn over its
+// cell since, or anything that moved or cleared the pixels, makes it drawn in
+// full. Each case writes `code` at (3, 2) = pixels 16..23 x 8..15, acts, and
+// writes `code` there again.
+TEST(MachineGraphicsText, DrawingOverACellMakesTheNextCharacterThereDrawInFull) {
+    struct Case {
+        const char* name;
+        std::uint8_t code;
+        void (*act)(Machine&);
+    };
+    const Case cases[] = {
+        {"a pixel", ' ', [](Machine& m) { m.plot(19, 11, 3); }},
+        {"a pixel of the glyph's own value", 'A', [](Machine& m) { m.plot(16, 8, 0); m.plot(23, 15, 3); }},
+        {"a line across", ' ', [](Machine& m) { m.draw(0, 12, 639, 12, 3); }},
+        {"a line down the cell's last column", ' ', [](Machine& m) { m.draw(23, 0, 23, 199, 3); }},
+        {"a circle from a neighbouring cell", ' ', [](Machine& m) { m.circle(30, 11, 8, 3); }},
+        {"a fill of the whole screen", ' ', [](Machine& m) { m.fill_shape(300, 150, 3, 3); }},
+        {"a fill that only reaches the cell's first column", ' ',
+         [](Machine& m) {
+             m.draw(17, 0, 17, 199, 1);  // the fill stops left of x = 17
+             m.fill_shape(0, 100, 3, 1);
+         }},
+        {"a scroll that brings another character up", ' ',
+         [](Machine& m) {
+             m.goto_xy(3, 3);
+             write(m, "W");
+             m.goto_xy(1, 25);
+             write(m, "\n");
+         }},
+        {"a scroll that brings a blank row up", 'A',
+         [](Machine& m) {
+             for (int row = 2; row < 25; ++row) m.write_char('\n');
+             write(m, "\n");
+         }},
+        {"ClrScr", 'A', [](Machine& m) { m.clr_scr(); }},
+        {"the same mode again", 'A',
+         [](Machine& m) { m.mode() == VideoMode::ColorGraph ? m.graph_color_mode() : m.hires(); }},
+    };
+    for (const bool four_colour : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(four_colour ? "four-colour, " : "two-colour, ") + c.name);
+            Machine m;
+            if (four_colour) {
+                m.graph_color_mode();
+            } else {
+                m.hires();
+            }
+            m.goto_xy(3, 2);
+            m.write_char(c.code);
+            c.act(m);
+            m.goto_xy(3, 2);
+            m.write_char(c.code);
+            expect_cell_shows(m, 3, 2, c.code, four_colour ? 2 : 1);
+            EXPECT_EQ(m.grid_char(3, 2), c.code);
+        }
+    }
+}
+
 TEST(MachineGraphicsText, GridCharOnTheTextScreenIsTheCharacterShown) {
     Machine m;
     write(m, "w");
@@ -857,8 +915,10 @@ TEST(MachineVersion, GrowsWithEveryVisibleChangeOnly) {
     };
     const Case cases[] = {
         {"character", [](Machine& m) { m.write_char('a'); }, true},
-        {"line feed", [](Machine& m) { m.write_char('\n'); }, true},
-        {"cursor move", [](Machine& m) { m.goto_xy(3, 3); }, true},
+        {"line feed", [](Machine& m) { m.write_char('\n'); }, false},
+        {"line feed that scrolls", [](Machine& m) { m.goto_xy(1, 25); m.write_char('\n'); }, true},
+        {"cursor move", [](Machine& m) { m.goto_xy(3, 3); }, false},
+        {"carriage return", [](Machine& m) { m.goto_xy(3, 3); m.write_char('\r'); }, false},
         {"pixel", [](Machine& m) { m.plot(1, 1, 1); }, true},
         {"line", [](Machine& m) { m.draw(1, 1, 9, 9, 1); }, true},
         {"circle", [](Machine& m) { m.circle(50, 50, 3, 1); }, true},
@@ -877,6 +937,45 @@ TEST(MachineVersion, GrowsWithEveryVisibleChangeOnly) {
         const std::uint64_t version = m.version();
         c.act(m);
         EXPECT_EQ(m.version() > version, c.changes);
+    }
+}
+
+// On a graphics screen a character written over itself changes nothing;
+// another character in its place does.
+TEST(MachineVersion, KeepsStillForACharacterWrittenOverItselfOnAGraphicsScreen) {
+    for (const bool four_colour : {false, true}) {
+        SCOPED_TRACE(four_colour ? "four-colour" : "two-colour");
+        Machine m;
+        four_colour ? m.graph_color_mode() : m.hires();
+        write(m, "A");
+        m.goto_xy(1, 1);
+        const std::uint64_t version = m.version();
+        write(m, "A");
+        EXPECT_EQ(m.version(), version);
+        m.goto_xy(1, 1);
+        write(m, "B");
+        EXPECT_GT(m.version(), version);
+        expect_cell_shows(m, 1, 1, 'B', four_colour ? 2 : 1);
+    }
+}
+
+// The text screen shows its cursor: every move of it is a change there. Each
+// case starts with the cursor at (3, 3).
+TEST(MachineVersion, GrowsWithEveryCursorMoveOnTheTextScreen) {
+    const std::pair<const char*, void (*)(Machine&)> moves[] = {
+        {"character over itself", [](Machine& m) { m.write_char(' '); }},
+        {"line feed", [](Machine& m) { m.write_char('\n'); }},
+        {"cursor move", [](Machine& m) { m.goto_xy(4, 3); }},
+        {"carriage return", [](Machine& m) { m.write_char('\r'); }},
+        {"backspace", [](Machine& m) { m.write_char('\b'); }},
+    };
+    for (const auto& [name, act] : moves) {
+        SCOPED_TRACE(name);
+        Machine m;
+        m.goto_xy(3, 3);
+        const std::uint64_t version = m.version();
+        act(m);
+        EXPECT_GT(m.version(), version);
     }
 }
 

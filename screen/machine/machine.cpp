@@ -78,6 +78,7 @@ void Machine::reset() {
     mode_ = VideoMode::Text80;
     text_.fill(Cell{});
     grid_.fill(kBlank);
+    ++drawings_;
     raster_.fill(0);
     cursor_col_ = 1;
     cursor_row_ = 1;
@@ -96,7 +97,7 @@ void Machine::write_char(std::uint8_t c) {
     switch (c) {
         case 13:  // carriage return
             cursor_col_ = 1;
-            ++version_;
+            if (cursor_visible()) ++version_;
             return;
         case 10:  // line feed
             line_feed();
@@ -104,7 +105,7 @@ void Machine::write_char(std::uint8_t c) {
         case 8:  // backspace, never past column 1
             if (cursor_col_ > 1) {
                 --cursor_col_;
-                ++version_;
+                if (cursor_visible()) ++version_;
             }
             return;
         case 7:  // bell: sounds, writes nothing
@@ -127,13 +128,15 @@ void Machine::advance_cursor() {
     line_feed();
 }
 
+// Moving the cursor is a change only where the cursor is shown.
 void Machine::line_feed() {
     if (cursor_row_ < kRows) {
         ++cursor_row_;
+        if (cursor_visible()) ++version_;
     } else {
         scroll_up();
+        ++version_;
     }
-    ++version_;
 }
 
 // The window moves up one row and the new bottom row is blank: on the text
@@ -150,18 +153,32 @@ void Machine::scroll_up() {
     std::fill(raster_.end() - kCellRowBytes, raster_.end(), std::uint8_t{0});
     std::copy(grid_.begin() + kColumns, grid_.end(), grid_.begin());
     std::fill(grid_.end() - kColumns, grid_.end(), kBlank);
+    ++drawings_;
 }
 
+// On the text screen the cursor moves on and is shown, so every character
+// is a change. On a graphics screen the cursor is not shown: a cell that
+// already shows the character changes nothing at all.
 void Machine::put_glyph(int column, int row, std::uint8_t c) {
     const std::size_t i = cell_index(column, row);
     if (mode_ == VideoMode::Text80) {
         text_[i] = Cell{c, attr_};
-    } else {
-        grid_[i] = c;
-        // The four-colour screen shows 40 columns; the text window stays 80
-        // wide, and the cells beyond the raster live on in the grid only.
-        if (column * 8 <= width()) draw_glyph(column, row, c);
+        ++version_;
+        return;
     }
+    // The four-colour screen shows 40 columns; the text window stays 80
+    // wide, and the cells beyond the raster live on in the grid only.
+    if (column * 8 > width()) {
+        if (grid_[i] == c) return;
+        grid_[i] = c;
+        ++version_;
+        return;
+    }
+    const std::uint64_t wanted = glyph_record(c, text_colour());
+    if (glyph_shown_[i] == wanted) return;  // the grid holds c as well
+    grid_[i] = c;
+    draw_glyph(column, row, c);
+    glyph_shown_[i] = wanted;
     ++version_;
 }
 
@@ -208,6 +225,7 @@ void Machine::clr_scr() {
         raster_.fill(0);
     }
     grid_.fill(kBlank);
+    ++drawings_;
     cursor_col_ = 1;
     cursor_row_ = 1;
     ++version_;
@@ -217,7 +235,7 @@ void Machine::goto_xy(int column, int row) {
     if (!cell_in_window(column, row)) return;
     cursor_col_ = column;
     cursor_row_ = row;
-    ++version_;
+    if (cursor_visible()) ++version_;
 }
 
 // Bit 7 (blink) and the foreground stay as they are.
@@ -230,6 +248,7 @@ void Machine::text_background(int colour) {
 void Machine::clear_graphics() {
     raster_.fill(0);
     grid_.fill(kBlank);
+    ++drawings_;
     cursor_col_ = 1;
     cursor_row_ = 1;
     ++version_;
@@ -272,6 +291,7 @@ void Machine::set_pixel(std::int64_t x, std::int64_t y, std::uint8_t value) {
 void Machine::plot(int x, int y, int colour) {
     if (mode_ == VideoMode::Text80) return;
     set_pixel(x, y, pixel_value(colour));
+    ++drawings_;
     ++version_;
 }
 
@@ -285,6 +305,7 @@ void Machine::draw(int x1, int y1, int x2, int y2, int colour) {
     if (mode_ == VideoMode::Text80) return;
     const std::uint8_t value = pixel_value(colour);
     ++version_;
+    ++drawings_;
     const std::int64_t dx = std::int64_t{x2} - x1;
     const std::int64_t dy = std::int64_t{y2} - y1;
     const bool x_major = std::llabs(dx) >= std::llabs(dy);
@@ -345,6 +366,7 @@ void Machine::circle(int x, int y, int r, int colour) {
     if (mode_ == VideoMode::Text80 || r < 0) return;
     const std::uint8_t value = pixel_value(colour);
     ++version_;
+    ++drawings_;
     if (r == 0) {
         set_pixel(x, y, value);
         return;
@@ -398,6 +420,7 @@ void Machine::fill_shape(int x, int y, int fill, int border) {
         if (seed.y > 0) push_runs(seed.y - 1, left, right);
         if (seed.y < kHeight - 1) push_runs(seed.y + 1, left, right);
     }
+    ++drawings_;
     ++version_;
 }
 

@@ -134,7 +134,9 @@ public:
     int palette_number() const { return palette_number_; }
     // Bells written so far; a host sounds one for each increase.
     std::uint64_t bells() const { return bells_; }
-    // Increases with every change of what is shown; hosts repaint on change.
+    // Increases with every change of what is shown, and only then: on a
+    // graphics screen, where the cursor is not shown, moving it is none, and
+    // neither is a character written over itself. Hosts repaint on change.
     std::uint64_t version() const { return version_; }
 
 private:
@@ -150,9 +152,21 @@ private:
     void set_circle_points(int x, int y, std::int64_t a, std::int64_t b, std::uint8_t value);
     void clear_graphics();
 
+    // What each cell of a graphics screen shows, as far as it is known: the
+    // character and pixel value of the glyph written there last, with the
+    // count of drawings made before it. Every drawing, scroll or clearing
+    // counts one, so a record only matches while no pixel anywhere has been
+    // drawn since the glyph; writing the same character in the same colour
+    // again then costs one comparison and changes nothing.
+    std::uint64_t glyph_record(std::uint8_t c, std::uint8_t value) const {
+        return drawings_ << 16 | std::uint64_t{value} << 8 | c;
+    }
+
     VideoMode mode_ = VideoMode::Text80;
     std::array<Cell, kColumns * kRows> text_{};
     std::array<std::uint8_t, kColumns * kRows> grid_{};
+    std::array<std::uint64_t, kColumns * kRows> glyph_shown_{};
+    std::uint64_t drawings_ = 1;  // above every record's count in glyph_shown_{}
     std::array<std::uint8_t, kMaxWidth * kHeight> raster_{};
     int cursor_col_ = 1;
     int cursor_row_ = 1;
