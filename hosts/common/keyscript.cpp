@@ -1,32 +1,41 @@
 #include "keyscript.h"
 
-#include <cstring>
-
 #include "font8x8.h"
+#include "option_values.h"
+#include "utf8.h"
 
 namespace pc {
 namespace {
 
 constexpr std::uint64_t kMaxWaitMs = 86'400'000;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kTab = 9;
 
 struct NamedKey {
     const char* name;
     Key key;
 };
 
-// The names that stand in braces, besides {ctrl-x}, {fN}, {break} and {wait N}.
+// The names that stand in braces, besides {ctrl-x}, {fN}, {break} and
+// {wait N}. The first name of a key is the one a written script uses.
 constexpr NamedKey kNamedKeys[] = {
-    {"enter", Key::character(13)},       {"bs", Key::character(8)},
-    {"esc", Key::character(27)},         {"tab", Key::character(9)},
+    {"enter", Key::character(kEnter)},    {"bs", Key::character(8)},
+    {"esc", Key::character(27)},          {"tab", Key::character(kTab)},
     {"up", Key::extended_key(scan::kUp)},       {"down", Key::extended_key(scan::kDown)},
     {"left", Key::extended_key(scan::kLeft)},   {"right", Key::extended_key(scan::kRight)},
     {"home", Key::extended_key(scan::kHome)},   {"end", Key::extended_key(scan::kEnd)},
 };
 
+std::size_t byte_order_mark_length(std::string_view text) {
+    return text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+}
+
 class Parser {
 public:
     Parser(std::string_view text, KeyScript& script, KeyScriptError& error)
-        : text_(text), script_(script), error_(error) {}
+        : text_(text), script_(script), error_(error), pos_(byte_order_mark_length(text)) {}
 
     bool run() {
         while (pos_ < text_.size()) {
@@ -50,12 +59,12 @@ private:
         if (c == '{') return braces();
         if (c == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') {
             pos_ += 2;
-            press(Key::character(13));
+            press(Key::character(kEnter));
             return true;
         }
-        if (c == '\n') {
+        if (c == '\n' || c == '\t') {
             ++pos_;
-            press(Key::character(13));
+            press(Key::character(c == '\n' ? kEnter : kTab));
             return true;
         }
         return literal();
@@ -64,9 +73,9 @@ private:
     bool escape() {
         if (pos_ + 1 >= text_.size()) return fail(pos_, "a backslash must be followed by n or a backslash");
         const char next = text_[pos_ + 1];
-        if (next == 'n') press(Key::character(13));
+        if (next == 'n') press(Key::character(kEnter));
         else if (next == '\\') press(Key::character('\\'));
-        else return fail(pos_, std::string("unknown escape \\") + next);
+        else return fail(pos_, "unknown escape \\" + quoted_character(pos_ + 1));
         pos_ += 2;
         return true;
     }
@@ -100,12 +109,10 @@ private:
             press(Key::character(static_cast<std::uint8_t>(name[5] - 'a' + 1)));
             return true;
         }
-        if (name.size() >= 2 && name[0] == 'f') {
-            const int n = small_number(name.substr(1));
-            if (n >= 1 && n <= 10) {
-                press(Key::extended_key(static_cast<std::uint8_t>(scan::kF1 + n - 1)));
-                return true;
-            }
+        std::uint64_t n = 0;
+        if (name.size() <= 3 && name.substr(0, 1) == "f" && parse_decimal_integer(name.substr(1), 10, n) && n >= 1) {
+            press(Key::extended_key(static_cast<std::uint8_t>(scan::kF1 + n - 1)));
+            return true;
         }
         if (name.substr(0, 5) == "wait ") return wait(name.substr(5));
         return fail(pos_, "unknown key name {" + std::string(name) + "}");
@@ -113,49 +120,28 @@ private:
 
     bool wait(std::string_view digits) {
         std::uint64_t ms = 0;
-        if (digits.empty() || digits.size() > 8) return fail(pos_, "{wait N} needs N from 0 to 86400000");
-        for (char d : digits) {
-            if (d < '0' || d > '9') return fail(pos_, "{wait N} needs N from 0 to 86400000");
-            ms = ms * 10 + static_cast<std::uint64_t>(d - '0');
-        }
-        if (ms > kMaxWaitMs) return fail(pos_, "{wait N} needs N from 0 to 86400000");
+        if (!parse_decimal_integer(digits, kMaxWaitMs, ms)) return fail(pos_, "{wait N} needs N from 0 to 86400000");
         now_ += ms;
         return true;
     }
 
-    static int small_number(std::string_view digits) {
-        if (digits.empty() || digits.size() > 2) return -1;
-        int n = 0;
-        for (char d : digits) {
-            if (d < '0' || d > '9') return -1;
-            n = n * 10 + (d - '0');
-        }
-        return n;
-    }
-
     // One UTF-8 character of the machine's character set.
     bool literal() {
-        char32_t u = 0;
-        const std::size_t length = decode_utf8(u);
-        if (length == 0) return fail(pos_, "invalid UTF-8");
-        const int code = unicode_to_code(u);
+        const utf8::Decoded d = utf8::decode_one(text_.substr(pos_));
+        if (d.length == 0) return fail(pos_, "invalid UTF-8");
+        const int code = unicode_to_code(d.code_point);
         if (code < 32 || code == 127) return fail(pos_, "a character the keyboard cannot type");
         press(Key::character(static_cast<std::uint8_t>(code)));
-        pos_ += length;
+        pos_ += d.length;
         return true;
     }
 
-    std::size_t decode_utf8(char32_t& u) const {
-        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text_[pos_ + i]); };
-        const unsigned char b0 = byte(0);
-        std::size_t length = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
-        if (length == 0 || pos_ + length > text_.size()) return 0;
-        u = length == 1 ? b0 : (b0 & (0x7F >> length));
-        for (std::size_t i = 1; i < length; ++i) {
-            if ((byte(i) >> 6) != 2) return 0;
-            u = (u << 6) | (byte(i) & 0x3F);
-        }
-        return length;
+    // The character at `at` for a message: itself when printable ASCII.
+    std::string quoted_character(std::size_t at) const {
+        const auto c = static_cast<unsigned char>(text_[at]);
+        if (c > 32 && c < 127) return std::string(1, static_cast<char>(c));
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        return std::string("(byte ") + kHex[c >> 4] + kHex[c & 15] + ")";
     }
 
     std::string_view text_;
@@ -165,11 +151,73 @@ private:
     std::uint64_t now_ = 0;
 };
 
+// How a written script types one key; empty when no script can.
+std::string key_text(const Key& key) {
+    for (const NamedKey& k : kNamedKeys) {
+        if (k.key.extended && k.key == key) return std::string("{") + k.name + "}";
+    }
+    if (key.extended) {
+        const int n = key.scan - scan::kF1 + 1;
+        return n >= 1 && n <= 10 ? "{f" + std::to_string(n) + "}" : std::string{};
+    }
+    switch (key.code) {
+        case kEnter: return "\\n";
+        case '\\': return "\\\\";
+        case '{': return "{{";
+        default: break;
+    }
+    for (const NamedKey& k : kNamedKeys) {
+        if (k.key == key) return std::string("{") + k.name + "}";
+    }
+    if (key.code >= 1 && key.code <= 26) return std::string("{ctrl-") + static_cast<char>('a' + key.code - 1) + "}";
+    const char32_t u = code_to_unicode(key.code);
+    if (key.code < 32 || key.code == 127 || u == 0 || unicode_to_code(u) != key.code) return {};
+    std::string out;
+    utf8::append(out, u);
+    return out;
+}
+
+void append_wait(std::string& out, std::uint64_t ms) {
+    while (ms > 0) {
+        const std::uint64_t part = ms < kMaxWaitMs ? ms : kMaxWaitMs;
+        out += "{wait " + std::to_string(part) + "}";
+        ms -= part;
+    }
+}
+
 }  // namespace
 
 bool parse_key_script(std::string_view text, KeyScript& script, KeyScriptError& error) {
     script.keys.clear();
     return Parser(text, script, error).run();
+}
+
+ScriptPlace place_in_script(std::string_view text, std::size_t offset) {
+    const std::size_t start = byte_order_mark_length(text);
+    ScriptPlace place;
+    std::size_t line_start = start;
+    for (std::size_t i = start; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++place.line;
+            line_start = i + 1;
+        }
+    }
+    const std::string_view before = text.substr(start, offset > start ? offset - start : 0);
+    place.character = utf8::characters_before(before, before.size()) + 1;
+    const std::string_view line = text.substr(line_start, offset > line_start ? offset - line_start : 0);
+    place.column = utf8::characters_before(line, line.size()) + 1;
+    return place;
+}
+
+std::string key_script_text(const KeyScript& script) {
+    std::string out;
+    std::uint64_t now = 0;
+    for (const ScriptedKey& k : script.keys) {
+        if (k.at_ms > now) append_wait(out, k.at_ms - now);
+        now = k.at_ms > now ? k.at_ms : now;
+        out += k.is_break ? std::string("{break}") : key_text(k.key);
+    }
+    return out;
 }
 
 }  // namespace pc

@@ -2,10 +2,13 @@
 // embedded waits. One parser for every host (--keys, --keys-file).
 //
 // Syntax: literal UTF-8 characters (those of the machine's character set);
-// "\n" or a real line end (LF, or CR LF) is Enter; "\\" a backslash; "{{" a
-// literal "{"; a lone "}" is literal. Names in braces: {enter} {bs} {esc}
-// {tab} {ctrl-a}..{ctrl-z} {up} {down} {left} {right} {home} {end}
-// {f1}..{f10} {break} and {wait N} (N ms from 0 to 86400000).
+// "\n" or a real line end (LF, or CR LF) is Enter; a literal TAB is the Tab
+// key; "\\" a backslash; "{{" a literal "{"; a lone "}" is literal. Names in
+// braces: {enter} {bs} {esc} {tab} {ctrl-a}..{ctrl-z} {up} {down} {left}
+// {right} {home} {end} {f1}..{f10} {break} and {wait N} (N ms from 0 to
+// 86400000). A byte-order mark at the very start (as some editors write
+// one) is skipped. Only the shortest UTF-8 form of a character is taken
+// (see utf8.h).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +24,7 @@ struct ScriptedKey {
     std::uint64_t at_ms = 0;  // program time at which the key is pressed
     bool is_break = false;    // Ctrl-Break rather than a key
     Key key;
+    friend bool operator==(const ScriptedKey&, const ScriptedKey&) = default;
 };
 
 struct KeyScript {
@@ -34,5 +38,19 @@ struct KeyScriptError {
 
 // Parses a script; on failure returns false and fills `error`.
 bool parse_key_script(std::string_view text, KeyScript& script, KeyScriptError& error);
+
+// Where a byte offset of a script lies, for messages: characters (not bytes)
+// from 1, the byte-order mark not counted; lines end at LF.
+struct ScriptPlace {
+    std::size_t character = 1;
+    std::size_t line = 1;
+    std::size_t column = 1;
+};
+ScriptPlace place_in_script(std::string_view text, std::size_t offset);
+
+// A script that types `script`'s keys at the same times: names for the keys
+// that have one, literal characters for the rest. Keys no script can type
+// (extended keys without a name, codes without a character) are left out.
+std::string key_script_text(const KeyScript& script);
 
 }  // namespace pc

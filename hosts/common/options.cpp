@@ -6,10 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 
+#include "key_file.h"
+#include "option_values.h"
 #include "output_file.h"
 
 namespace pc {
@@ -31,34 +30,12 @@ constexpr const char* kFooter =
     "  the window earlier ends the program with exit code 255.\n"
     "Terminal: Ctrl+C is Ctrl-Break (a terminal has no Break key).\n"
     "Exit codes: 0 normal end, 106 an entry that is not a number, 255 Ctrl-Break, 124 headless run waiting\n"
-    "  for a key that the script never gives, 2 a bad option.\n";
-
-bool parse_clock(const std::string& text, TimeOfDay& t) {
-    int h = 0, m = 0, s = 0, hh = 0;
-    char tail = 0;
-    if (text.size() != 11 || std::sscanf(text.c_str(), "%2d:%2d:%2d.%2d%c", &h, &m, &s, &hh, &tail) != 4) return false;
-    if (text[2] != ':' || text[5] != ':' || text[8] != '.') return false;
-    if (h > 23 || m > 59 || s > 59 || h < 0 || m < 0 || s < 0 || hh < 0) return false;
-    t = TimeOfDay{h, m, s, hh};
-    return true;
-}
-
-bool read_whole(const std::string& path, std::string& text) {
-    std::ostringstream s;
-    if (path == "-") {
-        s << std::cin.rdbuf();
-    } else {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return false;
-        s << in.rdbuf();
-    }
-    text = s.str();
-    return true;
-}
+    "  for a key that the script never gives, 2 a bad option or a file that cannot be written at the end.\n"
+    "Files written at the end replace a regular file (its mode kept, not its hard links) and nothing else.\n";
 
 struct RawOptions {
     bool headless = false, window = false, terminal = false;
-    std::string keys, keys_file, clock, aspect = "monitor", seed;
+    std::string keys, keys_file, clock, speed, aspect = "monitor", seed;
 };
 
 int refuse(const char* program, const std::string& message) {
@@ -92,6 +69,16 @@ int take_seed(const char* program, const std::string& text, Options& o) {
     return 0;
 }
 
+// --help and --version: a full disk or a closed standard output is an error
+// (exit code 2), not a silent success.
+int write_to_standard_output(const char* program, const std::string& text) {
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (written && std::fflush(stdout) == 0) return 0;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(errno ? errno : EIO));
+    return 2;
+}
+
 // Turns the parsed words into Options; returns 0 or the exit code to refuse with.
 int finish_options(const char* program, CLI::App& app, const RawOptions& raw, Options& o) {
     const int hosts = int{raw.headless} + int{raw.window} + int{raw.terminal};
@@ -102,26 +89,31 @@ int finish_options(const char* program, CLI::App& app, const RawOptions& raw, Op
     const bool has_keys = app.count("--keys") > 0, has_file = app.count("--keys-file") > 0;
     if (has_keys && has_file) return refuse(program, "give --keys or --keys-file, not both");
     std::string script = raw.keys;
-    if (has_file && !read_whole(raw.keys_file, script)) return refuse(program, "--keys-file: cannot read '" + raw.keys_file + "'");
+    std::string why;
+    if (has_file && !read_key_file(raw.keys_file, script, why)) return refuse(program, "--keys-file: " + why);
     KeyScriptError error;
     if (!parse_key_script(script, o.keys, error)) {
-        return refuse(program, std::string(has_file ? "--keys-file" : "--keys") + ": " + error.message +
-                                   " at character " + std::to_string(error.offset + 1));
+        const ScriptPlace at = place_in_script(script, error.offset);
+        const std::string where = has_file ? "line " + std::to_string(at.line) + ", column " + std::to_string(at.column)
+                                           : "character " + std::to_string(at.character);
+        return refuse(program, std::string(has_file ? "--keys-file" : "--keys") + ": " + error.message + " at " + where);
     }
 
     if (app.count("--clock") > 0) {
         TimeOfDay t;
-        if (!parse_clock(raw.clock, t)) return refuse(program, "--clock: '" + raw.clock + "' is not HH:MM:SS.hh");
+        if (!parse_time_of_day(raw.clock, t)) return refuse(program, "--clock: '" + raw.clock + "' is not HH:MM:SS.hh");
         o.clock = t;
     }
     if (app.count("--seed") > 0) {
         const int refused = take_seed(program, raw.seed, o);
         if (refused != 0) return refused;
     }
+    if (app.count("--speed") > 0 && !parse_decimal_in_range(raw.speed, "0.1", "100", o.speed)) {
+        return refuse(program, "--speed: '" + raw.speed + "' is not a number from 0.1 to 100 (digits and a point)");
+    }
     if (raw.aspect == "square") o.aspect = Aspect::Square;
     else if (raw.aspect != "monitor") return refuse(program, "--aspect: '" + raw.aspect + "' is not monitor or square");
 
-    std::string why;
     if (app.count("--screenshot") > 0 && !check_output_path(o.screenshot_path, why)) return refuse(program, "--screenshot: " + why);
     if (app.count("--text") > 0 && !check_output_path(o.text_path, why)) return refuse(program, "--text: " + why);
     return 0;
@@ -130,14 +122,8 @@ int finish_options(const char* program, CLI::App& app, const RawOptions& raw, Op
 }  // namespace
 
 std::optional<std::uint32_t> parse_seed(const std::string& text) {
-    constexpr std::uint64_t kLargest = 0xFFFF'FFFFu;
-    if (text.empty()) return std::nullopt;
     std::uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > kLargest) return std::nullopt;  // before it could wrap
-    }
+    if (!parse_decimal_integer(text, 0xFFFF'FFFFu, value)) return std::nullopt;
     return static_cast<std::uint32_t>(value);
 }
 
@@ -160,8 +146,7 @@ ParseOutcome parse_options(int argc, char** argv, const ProgramInfo& program) {
     app.add_option("--keys-file", raw.keys_file, "The keys from a file ('-' for standard input)")->type_name("FILE");
     app.add_option("--clock", raw.clock, "Time of day at the start, for the random seed")->type_name("HH:MM:SS.hh");
     app.add_flag("--realtime", o.realtime, "Headless: wait in real time rather than virtual time");
-    app.add_option("--speed", o.speed, "Run the program's clock K times faster (0.1 to 100)")
-        ->type_name("K")->check(CLI::Range(0.1, 100.0));
+    app.add_option("--speed", raw.speed, "Run the program's clock K times faster (0.1 to 100)")->type_name("K");
     app.add_option("--screenshot", o.screenshot_path, "At the end, write the screen as an indexed PNG")->type_name("FILE.png");
     app.add_option("--text", o.text_path, "At the end, write the 80x25 character grid as UTF-8 text")->type_name("FILE");
     app.add_option("--aspect", raw.aspect, "Window pixels: monitor (4:3 frame, default) or square")->type_name("monitor|square");
@@ -178,13 +163,9 @@ ParseOutcome parse_options(int argc, char** argv, const ProgramInfo& program) {
     } catch (const CLI::ParseError& e) {
         return ParseOutcome{std::nullopt, refuse(program_name, e.what())};
     }
-    if (help) {
-        std::cout << app.help();
-        return ParseOutcome{std::nullopt, 0};
-    }
+    if (help) return ParseOutcome{std::nullopt, write_to_standard_output(program_name, app.help())};
     if (version) {
-        std::cout << program_name << " " << kVersion << "\n";
-        return ParseOutcome{std::nullopt, 0};
+        return ParseOutcome{std::nullopt, write_to_standard_output(program_name, std::string(program_name) + " " + kVersion + "\n")};
     }
     if (program.seeds_from_clock && app.count("--seed") > 0) {
         return ParseOutcome{std::nullopt,

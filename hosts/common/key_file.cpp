@@ -1,0 +1,75 @@
+#include "key_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace pc {
+namespace {
+
+std::string shown(const std::string& path) { return path == "-" ? "standard input" : "'" + path + "'"; }
+
+std::string too_long(const std::string& path, std::size_t max_bytes) {
+    return shown(path) + " is longer than " + std::to_string(max_bytes >> 20) + " MB, more than a key script can be";
+}
+
+// Reads `fd` to its end, or fails once more than `max_bytes` have come.
+bool read_all(int fd, const std::string& path, std::size_t max_bytes, std::string& text, std::string& error) {
+    char buffer[65536];
+    text.clear();
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got == 0) return true;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = "cannot read " + shown(path) + ": " + std::strerror(errno);
+            return false;
+        }
+        if (text.size() + static_cast<std::size_t>(got) > max_bytes) {
+            error = too_long(path, max_bytes);
+            return false;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+bool read_open_file(int fd, const std::string& path, std::size_t max_bytes, std::string& text, std::string& error) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        error = "cannot read " + shown(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = "cannot read " + shown(path) + ": " + std::strerror(EISDIR);
+        return false;
+    }
+    if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > max_bytes) {
+        error = too_long(path, max_bytes);
+        return false;
+    }
+    return read_all(fd, path, max_bytes, text, error);
+}
+
+}  // namespace
+
+bool read_key_file(const std::string& path, std::string& text, std::string& error, std::size_t max_bytes) {
+    if (path.empty()) {
+        error = "an empty path is not a file name";
+        return false;
+    }
+    if (path == "-") return read_open_file(STDIN_FILENO, path, max_bytes, text, error);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = "cannot read " + shown(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool ok = read_open_file(fd, path, max_bytes, text, error);
+    close(fd);
+    return ok;
+}
+
+}  // namespace pc
