@@ -1,0 +1,179 @@
+// What writing a dump does to what is already there: a symlink stays a
+// symlink, a replaced file keeps its mode, another hard link keeps the old
+// content, a symlink planted where the temporary might go is not followed,
+// and no temporary outlives a fatal signal, a file-size limit or a failed
+// write.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "output_file.h"
+#include "support/program_run.h"
+
+using testing_support::bin_path;
+using testing_support::run_command;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+class OutputFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/pc_output_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = name;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string at(const std::string& name) const { return dir_ + "/" + name; }
+
+    // The names in the folder, but the ones given.
+    std::vector<std::string> others(const std::vector<std::string>& known) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            const std::string name = entry.path().filename().string();
+            if (std::find(known.begin(), known.end(), name) == known.end()) names.push_back(name);
+        }
+        return names;
+    }
+
+    // The probe's text dump of a run that ends at once.
+    testing_support::RunResult dump_text(const std::string& path) {
+        return run_command({bin_path("probe"), "--headless", "--keys", "0\n", "--text", path});
+    }
+
+    std::string dir_;
+};
+
+TEST_F(OutputFileTest, ASymlinkStaysASymlinkAndItsTargetIsReplaced) {
+    write_text(at("target.txt"), "old\n");
+    fs::create_symlink("target.txt", at("link.txt"));
+    const auto r = dump_text(at("link.txt"));
+    EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_TRUE(fs::is_symlink(at("link.txt")));
+    EXPECT_NE(read_text(at("target.txt")).find("comando? 0"), std::string::npos);
+    EXPECT_TRUE(others({"target.txt", "link.txt"}).empty());
+}
+
+TEST_F(OutputFileTest, AReplacedFileKeepsItsModeNotItsHardLinks) {
+    for (const mode_t mode : {mode_t{0444}, mode_t{0600}, mode_t{0640}, mode_t{0755}}) {
+        write_text(at("grid.txt"), "old\n");
+        ASSERT_EQ(chmod(at("grid.txt").c_str(), mode), 0);
+        fs::create_hard_link(at("grid.txt"), at("other-name.txt"));
+        const auto r = dump_text(at("grid.txt"));
+        EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+        struct stat st {};
+        ASSERT_EQ(stat(at("grid.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_NE(read_text(at("grid.txt")).find("comando? 0"), std::string::npos);
+        EXPECT_EQ(read_text(at("other-name.txt")), "old\n") << "the other hard link is a file of its own now";
+        fs::remove(at("grid.txt"));
+        fs::remove(at("other-name.txt"));
+    }
+}
+
+// Symlinks planted under the name the temporary once had (the target's name
+// and the process ID, known to whoever starts the process) lead nowhere.
+TEST_F(OutputFileTest, APlantedSymlinkIsNotFollowed) {
+    write_text(at("victim"), "precious\n");
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const std::string probe = bin_path("probe"), grid = at("grid.txt");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(go[1]);
+        char byte = 0;
+        if (read(go[0], &byte, 1) != 1) _exit(126);
+        execl(probe.c_str(), probe.c_str(), "--headless", "--keys", "0\n", "--text", grid.c_str(), nullptr);
+        _exit(127);
+    }
+    close(go[0]);
+    const std::string pid_text = std::to_string(pid);
+    for (const std::string& name : {grid + ".tmp" + pid_text, grid + ".tmp", grid + "." + pid_text, grid + "~"})
+        fs::create_symlink(at("victim"), name);
+    ASSERT_EQ(write(go[1], "x", 1), 1);
+    close(go[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_text(at("victim")), "precious\n");
+    EXPECT_NE(read_text(grid).find("comando? 0"), std::string::npos);
+    EXPECT_FALSE(fs::is_symlink(grid));
+}
+
+// A fatal signal while the file is being written: the process ends by that
+// signal, the temporary is gone and the old file is untouched.
+TEST_F(OutputFileTest, NoTemporaryOutlivesAFatalSignal) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGSEGV}) {
+        write_text(at("grid.txt"), "old\n");
+        const std::string path = at("grid.txt");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            pc::OutputFile out;
+            std::string error;
+            if (!out.open(path, error)) _exit(100);
+            std::fputs("half a fi", out.stream());
+            std::fflush(out.stream());
+            kill(getpid(), sig);
+            _exit(101);  // the signal did not end the process
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+            << strsignal(sig) << ": status " << std::hex << status;
+        EXPECT_EQ(others({"grid.txt"}), std::vector<std::string>{}) << strsignal(sig);
+        EXPECT_EQ(read_text(path), "old\n") << strsignal(sig);
+    }
+}
+
+// A write that fails (a file-size limit, a full disk) leaves no temporary
+// and the old file as it was; the run then ends with exit code 2.
+TEST_F(OutputFileTest, AFailedWriteLeavesNoTemporary) {
+    write_text(at("grid.txt"), "old\n");
+    const std::string path = at("grid.txt");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &small);
+        std::string error;
+        const bool written = pc::write_output_file(path, std::string(100000, 'x'), error);
+        _exit(written ? 0 : error.find("File too large") != std::string::npos ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << std::hex << status;
+    EXPECT_EQ(others({"grid.txt"}), std::vector<std::string>{});
+    EXPECT_EQ(read_text(path), "old\n");
+
+    // The grid (2000 bytes) does not fit in the shell's one block of 512.
+    const auto r = run_command({"/bin/sh", "-c", "ulimit -f 1; exec " + bin_path("probe") +
+                                                     " --headless --keys '0\n' --text " + at("more.txt")});
+    EXPECT_EQ(r.exit_code, 2) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("more.txt"), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(others({"grid.txt"}), std::vector<std::string>{});
+}
+
+}  // namespace
