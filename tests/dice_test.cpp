@@ -11,15 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include "support/models.h"
 #include "support/program_run.h"
 #include "support/shared_run.h"
 
 namespace {
 
+using testing_support::blanks;
+using testing_support::kTimedOut;
 using testing_support::RunResult;
+using testing_support::rounded_quotient;
 using testing_support::run_headless;
 
-constexpr int kTimedOut = 124;  // the program waits for a key the script never gives
 
 const std::string kClock = "10:00:00.00";
 const std::string kPrompt = "introdurre il numero delle prove .......    200";
@@ -29,20 +32,13 @@ RunResult RunDice(const std::string& keys, const std::string& clock = kClock) {
     return run_headless("dice", keys, {"--clock", clock});
 }
 
-std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
 // ---------------------------------------------------------------------------
 // Independent models, in integer arithmetic only.
 
-struct TimeOfDay {
-    std::uint32_t hour, minute, second, hundredths;
-};
-
-TimeOfDay ParseClock(const std::string& clock) {  // "HH:MM:SS.hh"
-    return {static_cast<std::uint32_t>(std::stoi(clock.substr(0, 2))),
-            static_cast<std::uint32_t>(std::stoi(clock.substr(3, 2))),
-            static_cast<std::uint32_t>(std::stoi(clock.substr(6, 2))),
-            static_cast<std::uint32_t>(std::stoi(clock.substr(9, 2)))};
+// The generator as Randomize seeds it from `clock`, "HH:MM:SS.hh".
+testing_support::GeneratorModel GeneratorAt(const std::string& clock) {
+    const auto field = [&clock](std::size_t at) { return static_cast<std::uint32_t>(std::stoi(clock.substr(at, 2))); };
+    return testing_support::GeneratorModel::at_time(field(0), field(3), field(6), field(9));
 }
 
 struct Throw {
@@ -56,21 +52,15 @@ struct Throw {
 // The generator seeded from the time of day; a die is 1 + floor(6 * seed / 2^32).
 class DiceModel {
 public:
-    explicit DiceModel(const std::string& clock) {
-        const TimeOfDay t = ParseClock(clock);
-        seed_ = (t.second << 24) + (t.hundredths << 16) + (t.hour << 8) + t.minute;
-    }
+    explicit DiceModel(const std::string& clock) : generator_(GeneratorAt(clock)) {}
     Throw Next() {
         const int first = Die();
         return {first, Die()};
     }
 
 private:
-    int Die() {
-        seed_ = seed_ * 134775813u + 1u;
-        return 1 + static_cast<int>((std::uint64_t{6} * seed_) >> 32);
-    }
-    std::uint32_t seed_;
+    int Die() { return 1 + generator_.below(6); }
+    testing_support::GeneratorModel generator_;
 };
 
 struct Experiment {
@@ -88,18 +78,8 @@ Experiment Simulate(const std::string& clock, int throwCount) {
     return e;
 }
 
-bool IsPowerOfTwo(long long n) { return n > 0 && (n & (n - 1)) == 0; }
-
-// a / b (0 <= a <= b) with two decimals, as the number output rounds a
-// quotient of two integers: to nearest, an exact tie going up when the
-// reduced denominator is a power of two and down otherwise.
-std::string RoundedQuotient(long long a, long long b) {
-    long long hundredths = a * 100 / b;
-    const long long twiceRest = 2 * (a * 100 % b);
-    if (twiceRest > b || (twiceRest == b && IsPowerOfTwo(b / std::gcd(a, b)))) ++hundredths;
-    const std::string decimals = std::to_string(100 + hundredths % 100).substr(1);
-    return std::to_string(hundredths / 100) + "." + decimals;
-}
+// a / b with two decimals, as the table shows an experimental frequency.
+std::string RoundedQuotient(long long a, long long b) { return rounded_quotient(a, b, 2); }
 
 // ---------------------------------------------------------------------------
 // Where the screen puts things.
@@ -138,9 +118,9 @@ void ExpectHistogram(const RunResult& r, const std::vector<int>& counts, int sca
 // experimental frequencies, all from the model.
 void ExpectTables(const RunResult& r, const Experiment& e) {
     const std::string number = std::to_string(e.throws.size());
-    EXPECT_EQ(r.cells(25, 3, 8), number + Blanks(8 - static_cast<int>(number.size())));
+    EXPECT_EQ(r.cells(25, 3, 8), number + blanks(8 - static_cast<int>(number.size())));
     const std::string shown = e.throws.back().text();
-    EXPECT_EQ(r.cells(60, 3, 12), shown + Blanks(12 - static_cast<int>(shown.size())));
+    EXPECT_EQ(r.cells(60, 3, 12), shown + blanks(12 - static_cast<int>(shown.size())));
     for (int s = 2; s <= 12; ++s) {
         EXPECT_EQ(r.cells(ExperimentalColumn(s), RowOfSum(s), 5),
                   " " + RoundedQuotient(e.counts[static_cast<std::size_t>(s)], static_cast<long long>(e.throws.size())))
@@ -155,8 +135,8 @@ TEST(DicePrompt, ShowsTitleAndPromptOnGreen) {
     const RunResult r = RunDice("");
     EXPECT_EQ(r.exit_code, kTimedOut);
     ASSERT_EQ(r.text.size(), 25u);
-    EXPECT_EQ(r.text[0], Blanks(24) + kTitle + Blanks(27));
-    EXPECT_EQ(r.text[11], Blanks(17) + kPrompt + Blanks(16));
+    EXPECT_EQ(r.text[0], blanks(24) + kTitle + blanks(27));
+    EXPECT_EQ(r.text[11], blanks(17) + kPrompt + blanks(16));
     // Text screen: yellow (14) on green (2) where written, black where only cleared.
     ASSERT_EQ(r.screen.width, 640);
     auto cellIndices = [&](int column, int row) {
@@ -274,7 +254,7 @@ TEST(DiceThrows, EachThrowTakesTheNextTwoDrawsInOrder) {
         const RunResult r = RunDice(std::to_string(n) + "\n");
         const Throw& last = e.throws[static_cast<std::size_t>(n - 1)];
         unequalFaces += last.first != last.second;
-        EXPECT_EQ(r.cells(60, 3, 12), last.text() + Blanks(12 - static_cast<int>(last.text().size()))) << n;
+        EXPECT_EQ(r.cells(60, 3, 12), last.text() + blanks(12 - static_cast<int>(last.text().size()))) << n;
     }
     EXPECT_GT(unequalFaces, 0) << "no throw here tells the two dice apart";
 }
@@ -292,18 +272,13 @@ TEST(DiceThrows, DisplayKeepsNothingOfAnEarlierThrow) {
     const RunResult r = RunDice(std::to_string(n) + "\n", clock);
     const std::string shown = e.throws[static_cast<std::size_t>(n - 1)].text();
     ASSERT_EQ(shown.size(), 7u);
-    EXPECT_EQ(r.cells(60, 3, 12), shown + Blanks(5));
+    EXPECT_EQ(r.cells(60, 3, 12), shown + blanks(5));
 }
 
 // Ties of the two-decimal rounding: with 200 throws every odd count is a tie
 // (reduced denominator with a factor 5, so it goes down); with 1000 throws a
 // count of 125 or 375 goes up (1/8, 3/8) and other counts ending in 5 go down.
 TEST(DiceThrows, ExperimentalValuesRoundTiesByTheDenominator) {
-    EXPECT_EQ(RoundedQuotient(1, 8), "0.13");
-    EXPECT_EQ(RoundedQuotient(1, 40), "0.02");
-    EXPECT_EQ(RoundedQuotient(7, 40), "0.17");
-    EXPECT_EQ(RoundedQuotient(125, 1000), "0.13");
-    EXPECT_EQ(RoundedQuotient(5, 5), "1.00");
     for (int n : {200, 1000}) {
         SCOPED_TRACE(n);
         const Experiment e = Simulate(kClock, n);
@@ -355,7 +330,7 @@ TEST_F(DiceScreen, Texts) {
         {3, 18, " .25 "},
         {3, 23, " .05 "},
         {7, 14, " ISTOGRAMMA DELLE FREQUENZE "},
-        {1, 25, Blanks(13) + "2    3    4    5    6    7    8    9    10   11   12" + Blanks(15)},
+        {1, 25, blanks(13) + "2    3    4    5    6    7    8    9    10   11   12" + blanks(15)},
     };
     for (int s = 2; s <= 12; ++s) {
         cases.push_back({LabelColumn(s), RowOfSum(s), "prob.esce " + std::to_string(s) + " "});

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,23 +14,23 @@
 
 #include <gtest/gtest.h>
 
+#include "support/models.h"
 #include "support/program_run.h"
 #include "support/shared_run.h"
 
 namespace {
 
+using testing_support::blanks;
+using testing_support::kTimedOut;
 using testing_support::RunResult;
 using testing_support::run_headless;
 
-constexpr int kTimedOut = 124;  // the program waits for a key the script never gives
 constexpr int kBreak = 255;
 
 using Pixel = std::pair<int, int>;  // (x, y)
 using PixelSet = std::set<Pixel>;
 
 RunResult RunGalton(const std::string& keys) { return run_headless("galton", keys, {"--stats"}); }
-
-std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 long long ProgramTimeMs(const RunResult& r) {
     const std::string key = "program time ";
@@ -45,18 +46,15 @@ long long ProgramTimeMs(const RunResult& r) {
 // left.
 class FallModel {
 public:
-    explicit FallModel(std::uint32_t seed = 0) : seed_(seed) {}
+    explicit FallModel(std::uint32_t seed = 0) : generator_(seed) {}
     std::string NextPath() {
         std::string path;
-        for (int level = 1; level <= 7; ++level) {
-            seed_ = seed_ * 134775813u + 1u;
-            path += (seed_ >> 31) == 0 ? 'L' : 'R';
-        }
+        for (int level = 1; level <= 7; ++level) path += generator_.below_half() ? 'L' : 'R';
         return path;
     }
 
 private:
-    std::uint32_t seed_;
+    testing_support::GeneratorModel generator_;
 };
 
 int BinOfPath(const std::string& path) {
@@ -205,19 +203,23 @@ TEST(GaltonPrompt, AcceptedCounts) {
     struct Case {
         const char* keys;
         int balls;
+        const char* row5 = "";  // the start of row 5, below the prompt
     };
     const Case cases[] = {
         {"1\n", 1},      {"1499\n", 1499}, {"0\n2\n", 2},   {"-3\n1\n", 1}, {"1500\n7\n", 7},
-        {"\n1\n", 1},    {"0 3\n", 3},     {"  +12 \n", 12}, {"$10\n", 16},
+        {"\n1\n", 1, "1 "},  // an entry after an empty line is echoed on the next row
+        {"0 3\n", 3},     {"  +12 \n", 12}, {"$10\n", 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         const RunResult r = RunGalton(c.keys);
         EXPECT_EQ(r.exit_code, 0);
         const std::string n = std::to_string(c.balls);
-        EXPECT_EQ(r.cells(30, 4, 3 + static_cast<int>(n.size()) + 7), "n. " + n + Blanks(7));
+        EXPECT_EQ(r.cells(30, 4, 3 + static_cast<int>(n.size()) + 7), "n. " + n + blanks(7));
         EXPECT_EQ(r.cells(35, 20, static_cast<int>(n.size()) + 1), n + " ");
         EXPECT_EQ(ProgramTimeMs(r), 200LL * c.balls);
+        const std::string row5 = c.row5;
+        EXPECT_EQ(r.cells(1, 5, static_cast<int>(row5.size())), row5);
     }
 }
 
@@ -238,12 +240,6 @@ TEST(GaltonPrompt, RejectedCountsAreShown) {
         const std::string shown = c.shown;
         EXPECT_EQ(r.cells(30, 4, static_cast<int>(shown.size())), shown) << c.keys;
     }
-}
-
-TEST(GaltonPrompt, EntryAfterAnEmptyLineEchoesOnTheNextRow) {
-    const RunResult r = RunGalton("\n1\n");
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.cells(1, 5, 2), "1 ");
 }
 
 TEST(GaltonPrompt, NonNumberEndsWithError106) {
@@ -316,15 +312,14 @@ TEST_F(GaltonBoard, TextInColourTwo) {
 // ---------------------------------------------------------------------------
 // The falls
 
-TEST(GaltonFalls, FirstBallsFromTheInitialGenerator) {
-    FallModel model;
-    const std::vector<std::pair<std::string, int>> documented = {
-        {"LLRLLRL", 3}, {"LLLLLLR", 2}, {"LLRLRLR", 4}, {"RRLLLLL", 3}, {"RLLLRLR", 4}};
-    for (const auto& [path, bin] : documented) {
-        const std::string modelled = model.NextPath();
-        EXPECT_EQ(modelled, path);
-        EXPECT_EQ(BinOfPath(modelled), bin);
-    }
+// The first five falls from the initial generator are LLRLLRL, LLLLLLR,
+// LLRLRLR, RRLLLLL and RLLLRLR: bins 3, 2, 4, 3 and 4.
+TEST(GaltonFalls, FirstBallsFallIntoTheirBinsFromTheInitialGenerator) {
+    const std::vector<int> counts = {0, 0, 1, 2, 2, 0, 0, 0, 0};
+    const RunResult r = RunGalton("5\n");
+    EXPECT_EQ(r.exit_code, 0);
+    ExpectCountLabels(r, counts);
+    EXPECT_EQ(SimulateBalls(5).counts, counts) << "the model that the other tests use starts the same way";
 }
 
 // --seed N starts the generator from N: the falls, and so the counts, follow.
@@ -382,7 +377,7 @@ TEST_F(GaltonDefaultRun, CountsAndLabels) {
     const BallRun model = SimulateBalls(500);
     EXPECT_EQ(model.counts, (std::vector<int>{0, 5, 27, 71, 153, 128, 85, 25, 6}));
     ExpectCountLabels(R(), model.counts);
-    EXPECT_EQ(R().cells(30, 4, 13), "n. 500" + Blanks(7));
+    EXPECT_EQ(R().cells(30, 4, 13), "n. 500" + blanks(7));
     EXPECT_EQ(R().cells(1, 5, 4), "500 ");
     EXPECT_EQ(R().cells(35, 20, 4), "500 ");
 }
@@ -414,21 +409,18 @@ TEST_F(GaltonDefaultRun, PilesAndPolygon) {
 class GaltonLongRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        final_ = new RunResult(RunGalton("1499\n"));
+        final_ = std::make_unique<RunResult>(RunGalton("1499\n"));
         // Ball 1498 (bin 4) starts at 299400 ms; a Break then ends the run at
         // its count label, before ball 1499 (bin 3) and the polygon.
-        beforePolygon_ = new RunResult(RunGalton("1499\n{wait 299500}{break}"));
+        beforePolygon_ = std::make_unique<RunResult>(RunGalton("1499\n{wait 299500}{break}"));
     }
     static void TearDownTestSuite() {
-        delete final_;
-        delete beforePolygon_;
-        final_ = beforePolygon_ = nullptr;
+        final_.reset();
+        beforePolygon_.reset();
     }
-    static RunResult* final_;
-    static RunResult* beforePolygon_;
+    static inline std::unique_ptr<RunResult> final_;
+    static inline std::unique_ptr<RunResult> beforePolygon_;
 };
-RunResult* GaltonLongRun::final_ = nullptr;
-RunResult* GaltonLongRun::beforePolygon_ = nullptr;
 
 TEST_F(GaltonLongRun, CountsAndPileAboveTheWalls) {
     EXPECT_EQ(final_->exit_code, 0);

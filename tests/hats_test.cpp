@@ -10,14 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/models.h"
 #include "support/program_run.h"
 
 namespace {
 
+using testing_support::blanks;
+using testing_support::kTimedOut;
 using testing_support::RunResult;
 using testing_support::run_headless;
 
-constexpr int kTimedOut = 124;  // the program waits for a key the script never gives
 
 const std::string kTrialsPrompt = "NUMERO DELLE PROVE... 100 -   ";
 const std::string kFriendsPrompt = "NUMERO DEGLI AMICI 3..14  ";
@@ -32,22 +34,19 @@ RunResult RunHats(const std::string& keys, const std::vector<std::string>& extra
     return run_headless("hats", keys, extra);
 }
 
-std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
 // An independent model of the dealing, in integer arithmetic: the generator's
 // state s from 0 (or a chosen seed), and j = i + floor(s * (n - i + 1) / 2^32)
 // for every step.
 class DealingModel {
 public:
-    explicit DealingModel(int n, std::uint32_t seed = 0) : n_(n), seed_(seed) {}
+    explicit DealingModel(int n, std::uint32_t seed = 0) : n_(n), generator_(seed) {}
 
     // The first n letters in a fresh random order, as the screen spaces them.
     std::string Shuffle() {
         std::string row;
         for (int i = 0; i < n_; ++i) row += static_cast<char>('A' + i);
         for (int i = 0; i < n_; ++i) {
-            seed_ = seed_ * 134775813u + 1u;
-            const int j = i + static_cast<int>((std::uint64_t{seed_} * static_cast<std::uint64_t>(n_ - i)) >> 32);
+            const int j = i + generator_.below(n_ - i);
             std::swap(row[static_cast<std::size_t>(i)], row[static_cast<std::size_t>(j)]);
         }
         return Spaced(row);
@@ -60,7 +59,7 @@ private:
         return spaced;
     }
     int n_;
-    std::uint32_t seed_;
+    testing_support::GeneratorModel generator_;
 };
 
 // ---------------------------------------------------------------------------
@@ -72,7 +71,7 @@ TEST(HatsPrompts, TitleScreenWaitsForAKey) {
     ASSERT_EQ(r.text.size(), 25u);
     for (int row = 1; row <= 25; ++row) {
         const std::string expected =
-            row == 15 ? Blanks(29) + "IL PROBLEMA DEI CAPPELLI  caso 1 " + Blanks(18) : Blanks(80);
+            row == 15 ? blanks(29) + "IL PROBLEMA DEI CAPPELLI  caso 1 " + blanks(18) : blanks(80);
         EXPECT_EQ(r.text[static_cast<std::size_t>(row - 1)], expected) << "row " << row;
     }
 }
@@ -83,7 +82,7 @@ TEST(HatsPrompts, AnyTitleKeyClearsTheScreenForTheFirstPrompt) {
         EXPECT_EQ(r.exit_code, kTimedOut) << key;
         ASSERT_EQ(r.text.size(), 25u) << key;
         for (int row = 1; row <= 25; ++row) {
-            const std::string expected = row == 8 ? Blanks(19) + kTrialsPrompt + Blanks(31) : Blanks(80);
+            const std::string expected = row == 8 ? blanks(19) + kTrialsPrompt + blanks(31) : blanks(80);
             EXPECT_EQ(r.text[static_cast<std::size_t>(row - 1)], expected) << key << " row " << row;
         }
     }
@@ -105,7 +104,7 @@ TEST(HatsPrompts, TrialCountRange) {
         const RunResult r = RunHats(std::string("x") + c.entry + "\n");
         EXPECT_EQ(r.exit_code, kTimedOut) << c.entry;
         EXPECT_EQ(r.cells(20, 8, 30), kTrialsPrompt) << c.entry;
-        EXPECT_EQ(r.cells(20, 10, 26), c.accepted ? kFriendsPrompt : Blanks(26)) << c.entry;
+        EXPECT_EQ(r.cells(20, 10, 26), c.accepted ? kFriendsPrompt : blanks(26)) << c.entry;
     }
 }
 
@@ -121,7 +120,7 @@ TEST(HatsPrompts, FriendCountRange) {
             EXPECT_EQ(r.cells(30, 1, 27), kGraphTitle) << c.entry;
         } else {
             EXPECT_EQ(r.cells(20, 10, 26), kFriendsPrompt) << c.entry;
-            EXPECT_EQ(r.cells(30, 1, 27), Blanks(27)) << c.entry;
+            EXPECT_EQ(r.cells(30, 1, 27), blanks(27)) << c.entry;
         }
     }
 }
@@ -138,18 +137,18 @@ TEST(HatsPrompts, WrappedEntryRunsThatManyTrials) {
 TEST(HatsPrompts, EarlierEntryShowsThroughARepeatedPrompt) {
     const RunResult r = RunHats("x-5000\n99\n");
     EXPECT_EQ(r.exit_code, kTimedOut);
-    EXPECT_EQ(r.text[7], Blanks(19) + kTrialsPrompt + "99000" + Blanks(26));
-    EXPECT_EQ(r.text[8], Blanks(80));
-    EXPECT_EQ(r.text[9], Blanks(80));
+    EXPECT_EQ(r.text[7], blanks(19) + kTrialsPrompt + "99000" + blanks(26));
+    EXPECT_EQ(r.text[8], blanks(80));
+    EXPECT_EQ(r.text[9], blanks(80));
 }
 
 // Enter alone moves to the next row, and the entry goes on there.
 TEST(HatsPrompts, EnterOnAnEmptyLineGoesOnBelow) {
     const RunResult r = RunHats("x\n150\n");
     EXPECT_EQ(r.exit_code, kTimedOut);
-    EXPECT_EQ(r.text[7], Blanks(19) + kTrialsPrompt + Blanks(31));
-    EXPECT_EQ(r.text[8], "150" + Blanks(77));
-    EXPECT_EQ(r.text[9], Blanks(19) + kFriendsPrompt + Blanks(35));
+    EXPECT_EQ(r.text[7], blanks(19) + kTrialsPrompt + blanks(31));
+    EXPECT_EQ(r.text[8], "150" + blanks(77));
+    EXPECT_EQ(r.text[9], blanks(19) + kFriendsPrompt + blanks(35));
 }
 
 // The number after the first one on the line feeds the second prompt.
@@ -189,7 +188,7 @@ TEST(HatsTrials, HatsRowDealtFromTheInitialGenerator) {
     for (const auto& [friends, hats] : cases) {
         const RunResult r = RunHats(FullRun(100, friends));
         EXPECT_EQ(r.exit_code, 0) << friends;
-        EXPECT_EQ(r.cells(13, 6, 28), hats + Blanks(28 - static_cast<int>(hats.size()))) << friends;
+        EXPECT_EQ(r.cells(13, 6, 28), hats + blanks(28 - static_cast<int>(hats.size()))) << friends;
     }
 }
 
@@ -201,7 +200,7 @@ TEST(HatsTrials, HatsRowDealtFromTheChosenSeed) {
         const std::string hats = DealingModel(friends, seed).Shuffle();
         const RunResult r = RunHats(FullRun(100, friends), {"--seed", std::to_string(seed)});
         EXPECT_EQ(r.exit_code, 0) << label;
-        EXPECT_EQ(r.cells(13, 6, 28), hats + Blanks(28 - static_cast<int>(hats.size()))) << label;
+        EXPECT_EQ(r.cells(13, 6, 28), hats + blanks(28 - static_cast<int>(hats.size()))) << label;
     }
 }
 
@@ -225,8 +224,8 @@ TEST(HatsTrials, CountsAndTimeAfterAWholeRun) {
         const RunResult r = RunHats(FullRun(c.trials, c.friends), {"--stats"});
         EXPECT_EQ(r.exit_code, 0) << label;
         const std::string trials = std::to_string(c.trials);
-        EXPECT_EQ(r.cells(66, 4, 8), trials + Blanks(8 - static_cast<int>(trials.size()))) << label;
-        EXPECT_EQ(r.cells(66, 6, 8), c.successes + Blanks(8 - static_cast<int>(c.successes.size()))) << label;
+        EXPECT_EQ(r.cells(66, 4, 8), trials + blanks(8 - static_cast<int>(trials.size()))) << label;
+        EXPECT_EQ(r.cells(66, 6, 8), c.successes + blanks(8 - static_cast<int>(c.successes.size()))) << label;
         EXPECT_EQ(r.cells(66, 8, 9), c.experimental + " ") << label;
         // Without a success the trials take no time, and the final wait lasts until the key at 10 ms.
         const int count = c.successes.empty() ? 0 : std::stoi(c.successes);
@@ -259,21 +258,13 @@ TEST(HatsTrials, SuccessesComeAtTheirTrials) {
         const RunResult r = RunHats(keys, {"--stats"});
         EXPECT_EQ(r.exit_code, 255) << label;
         const std::string before = c.trial == 1 ? "" : std::to_string(c.trial - 1);
-        EXPECT_EQ(r.cells(66, 4, 6), before + Blanks(6 - static_cast<int>(before.size()))) << label;
-        EXPECT_EQ(r.cells(66, 8, 8), c.shown.empty() ? Blanks(8) : c.shown) << label;
+        EXPECT_EQ(r.cells(66, 4, 6), before + blanks(6 - static_cast<int>(before.size()))) << label;
+        EXPECT_EQ(r.cells(66, 8, 8), c.shown.empty() ? blanks(8) : c.shown) << label;
         EXPECT_EQ(r.cells(66, 6, 2), "^C") << label;
         EXPECT_EQ(r.cells(13, 8, 2 * c.friends - 1), r.cells(13, 6, 2 * c.friends - 1)) << label;
         EXPECT_NE(r.stderr_text.find("program time " + std::to_string(2000 * c.success) + " ms"), std::string::npos)
             << label << ": " << r.stderr_text;
     }
-}
-
-TEST(HatsTrials, BreakDuringTheTrialsEndsWith255) {
-    const RunResult r = RunHats("x32766\n3\n{wait 1000}{break}");
-    EXPECT_EQ(r.exit_code, 255);
-    bool caret_c = false;
-    for (const std::string& line : r.text) caret_c = caret_c || line.find("^C") != std::string::npos;
-    EXPECT_TRUE(caret_c);
 }
 
 // A key typed while the trials run is waiting when they end: no time passes after the last trial.
@@ -324,7 +315,7 @@ std::vector<std::string> ExpectedGrid(const FinalScreenCase& c) {
     std::string friends;
     for (int t = 1; t <= c.trials; ++t) friends = model.Shuffle();
 
-    std::vector<std::string> grid(25, Blanks(80));
+    std::vector<std::string> grid(25, blanks(80));
     Put(grid, 30, 1, kGraphTitle);
     Put(grid, 5, 3, "  SIMULAZIONE :  n. amici " + std::to_string(c.friends));
     Put(grid, 3, 6, "cappelli");

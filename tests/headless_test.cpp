@@ -18,31 +18,32 @@ using testing_support::run_headless;
 namespace {
 
 TEST(Headless, ExitCodesOfTheWaysARunEnds) {
-    struct Case {
-        std::string keys;
-        int exit_code;
+    struct Row {
         int row;             // a row of the grid to look at
         std::string starts;  // what it starts with
     };
+    struct Case {
+        std::string keys;
+        int exit_code;
+        std::vector<Row> rows;
+    };
     const std::vector<Case> cases = {
-        {"0\n", 0, 2, "comando? 0"},
-        {"8\n", 3, 2, "comando? 8"},
-        {"zz\n", 106, 3, "Runtime error 106 at "},
-        {"", 124, 2, "comando? "},
-        {"1\n{wait 100}{break}", 255, 2, "comando? 1"},
+        {"0\n", 0, {{2, "comando? 0"}}},
+        {"8\n", 3, {{2, "comando? 8"}}},
+        {"zz\n", 106, {{3, "Runtime error 106 at "}}},
+        {"", 124, {{2, "comando? "}}},
+        // The Break is echoed at the next output, on the row after the entry.
+        {"1\n{wait 100}{break}", 255, {{2, "comando? 1"}, {3, "^C"}}},
     };
     for (const Case& c : cases) {
         const auto r = run_headless("probe", c.keys);
         EXPECT_EQ(r.exit_code, c.exit_code) << c.keys;
         ASSERT_EQ(r.text.size(), 25u) << c.keys;
-        EXPECT_EQ(r.text[c.row - 1].substr(0, c.starts.size()), c.starts) << c.keys;
+        for (const Row& row : c.rows) {
+            EXPECT_EQ(r.text[static_cast<std::size_t>(row.row - 1)].substr(0, row.starts.size()), row.starts)
+                << c.keys << ", row " << row.row;
+        }
     }
-}
-
-TEST(Headless, TheBreakIsEchoedAtTheNextOutput) {
-    const auto r = run_headless("probe", "1\n{wait 100}{break}");
-    EXPECT_EQ(r.exit_code, 255);
-    EXPECT_EQ(r.text[2].substr(0, 2), "^C");
 }
 
 TEST(Headless, NoMoreKeysIsReportedOnStandardError) {

@@ -879,12 +879,18 @@ TEST(MachineKeyboard, KeysComeOutInTheOrderTheyWentIn) {
     EXPECT_FALSE(m.key_waiting());
 }
 
-TEST(MachineKeyboard, BreakFlagIsRaisedAndCleared) {
+// Ctrl-Break is no key: it stands beside the buffer, which keeps its keys,
+// and pressing it again before it is acted on is still one Break.
+TEST(MachineKeyboard, ABreakStandsBesideTheTypedKeys) {
     Machine m;
+    m.push_key(Key::character('a'));
     m.press_break();
+    m.press_break();
+    EXPECT_EQ(m.keys_waiting(), 1u);
     EXPECT_TRUE(m.break_pending());
     m.clear_break();
     EXPECT_FALSE(m.break_pending());
+    EXPECT_EQ(m.pop_key(), Key::character('a'));
 }
 
 TEST(MachineStart, ResetRestoresPowerOnState) {
@@ -929,6 +935,7 @@ TEST(MachineVersion, GrowsWithEveryVisibleChangeOnly) {
         {"text background", [](Machine& m) { m.text_background(2); }, false},
         {"goto outside", [](Machine& m) { m.goto_xy(0, 0); }, false},
         {"key", [](Machine& m) { m.push_key(Key::character('k')); }, false},
+        {"break", [](Machine& m) { m.press_break(); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <numeric>
 #include <string>
 
 #include "exact_ref.h"
 #include "mismatch_log.h"
 #include "operand_source.h"
+#include "support/models.h"
 
 namespace {
 
@@ -235,29 +235,14 @@ TEST(FormatRealReference, ValuesNextToRoundingTies) {
 
 // ---- Quotients of two integers ----
 
-// a/b rounded to `decimals` decimals; an exact tie goes up when the reduced
-// denominator is a power of two (the quotient is then exact) and down
-// otherwise (the cut quotient lies below it).
-std::string rounded_quotient(std::int64_t a, std::int64_t b, int decimals) {
-    std::int64_t scale = 1;
-    for (int i = 0; i < decimals; ++i) scale *= 10;
-    std::int64_t units = a * scale / b;
-    const std::int64_t twice_remainder = 2 * (a * scale % b);
-    const std::int64_t reduced_denominator = b / std::gcd(a, b);
-    const bool exact_in_binary = (reduced_denominator & (reduced_denominator - 1)) == 0;
-    if (twice_remainder > b || (twice_remainder == b && exact_in_binary)) ++units;
-    std::string fraction = std::to_string(units % scale);
-    fraction.insert(0, static_cast<std::size_t>(decimals) - fraction.size(), '0');
-    return std::to_string(units / scale) + "." + fraction;
-}
-
+// Every a/b up to 2000 against the integer model of the rounding.
 void check_all_quotients(int decimals) {
     MismatchLog log("a/b with " + std::to_string(decimals) + " decimals");
     for (std::int32_t b = 1; b <= 2000; ++b) {
         const Real divisor(b);
         for (std::int32_t a = 0; a <= b; ++a) {
             const std::string got = format_real(Real(a) / divisor, 1, decimals);
-            const std::string expected = rounded_quotient(a, b, decimals);
+            const std::string expected = testing_support::rounded_quotient(a, b, decimals);
             log.check(got, expected, [&] {
                 return Shown{std::to_string(a) + "/" + std::to_string(b), quoted(got), quoted(expected)};
             });

@@ -9,16 +9,12 @@
 
 #include "exact_ref.h"
 #include "numout.h"
+#include "support/models.h"
 
 namespace {
 
 using pc::next_random;
 using pc::Real;
-
-// The state after `seed`, by the recurrence in 64 bits and an explicit mod.
-std::uint32_t following_state(std::uint32_t seed) {
-    return static_cast<std::uint32_t>((std::uint64_t{seed} * 134775813 + 1) % (std::uint64_t{1} << 32));
-}
 
 // The 48 bits of state / 2^32, from the exact reference.
 std::uint64_t exact_fraction_bits(std::uint32_t state) {
@@ -39,11 +35,11 @@ TEST(Random, FirstValuesFromStateZero) {
 }
 
 TEST(Random, EveryValueIsTheNewStateOver2To32Exactly) {
-    std::uint32_t seed = 0, expected_state = 0;
+    std::uint32_t seed = 0;
+    testing_support::GeneratorModel model;
     for (int i = 0; i < 100'000; ++i) {
         const Real r = next_random(seed);
-        expected_state = following_state(expected_state);
-        ASSERT_EQ(seed, expected_state) << "draw " << i;
+        ASSERT_EQ(seed, model.next()) << "draw " << i;
         ASSERT_EQ(r.bits(), exact_fraction_bits(seed)) << "draw " << i;
     }
 }
@@ -51,7 +47,7 @@ TEST(Random, EveryValueIsTheNewStateOver2To32Exactly) {
 TEST(Random, TheStateWrapsModulo2To32) {
     std::uint32_t seed = 0xFFFF'FFFF;
     next_random(seed);
-    EXPECT_EQ(seed, following_state(0xFFFF'FFFF));
+    EXPECT_EQ(seed, testing_support::GeneratorModel(0xFFFF'FFFF).next());
     EXPECT_EQ(seed, 4'160'191'484u);  // 2^32 - 134775813 + 1
 }
 
