@@ -10,11 +10,10 @@
 #include "key_file.h"
 #include "option_values.h"
 #include "output_file.h"
+#include "version.h"
 
 namespace pc {
 namespace {
-
-constexpr const char* kVersion = "1.0.0";
 
 constexpr const char* kKeysHelp =
     "Keys, typed ahead at the start: literal characters (UTF-8), \\n or a line end for Enter, \\\\ for a "

@@ -1,0 +1,43 @@
+#!/bin/sh
+# Makes one program's manual page with help2man from its own --help and
+# --version, and a page of our own for what --help does not say.
+# Usage: make_manual_page.sh PROGRAM LANG INCLUDE.h2m EPOCH OUTPUT.1.gz
+#   LANG: "en", or a language whose --help the program gives with LANGUAGE=LANG;
+#   EPOCH: the release date (seconds), so the page does not carry the build's day.
+# The page depends on nothing of the machine that builds it: the program's
+# --help is the same with or without a display or a terminal, and the
+# environment that could change it is set here.
+set -eu
+program=$1 lang=$2 include=$3 epoch=$4 output=$5
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "$lang" = en ]; then language=; locale=C.UTF-8; else language=$lang; locale=$lang; fi
+name=$(basename "$program")
+
+# The NAME line is the program's own summary, the first line of --help:
+# "hats - the hat problem: ...".
+summary=$(LANGUAGE=$language LC_ALL=C.UTF-8 "$program" --help | sed -n "1s/^$name - //p")
+if [ -z "$summary" ]; then
+  echo "$0: '$name --help' has no first line '$name - summary'" >&2
+  exit 1
+fi
+
+mkdir -p "$(dirname "$output")"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# help2man names the page after the program it runs: a stand-in of the same
+# name that passes --help through help_for_manual.awk.
+cat > "$work/$name" <<STANDIN
+#!/bin/sh
+if [ "\$1" = --help ]; then
+  "$program" --help | awk -v program="$name" -f "$here/help_for_manual.awk"
+else
+  exec "$program" "\$@"
+fi
+STANDIN
+chmod +x "$work/$name"
+env -i PATH="$PATH" SOURCE_DATE_EPOCH="$epoch" LANGUAGE="$language" LC_ALL=C.UTF-8 \
+  help2man --no-info --no-discard-stderr --section=1 --locale="$locale" \
+           --name="$summary" --include="$include" --output="$work/page" "$work/$name"
+gzip -9 -n -c "$work/page" > "$work/page.gz"
+mv "$work/page.gz" "$output"

@@ -1,0 +1,282 @@
+#!/usr/bin/env python3
+"""The Debian package, checked as a school's machine would meet it.
+
+Usage: package_check.py CHECK BUILD_DIR SOURCE_DIR VERSION APP_ID
+  build      makes the package (the `package` target): exactly one .deb, named as Debian names it
+  contents   its file list and control fields (dpkg-deb)
+  lintian    no error from lintian
+  installed  dpkg installs it into a scratch root: the menu entries and the metainfo validate,
+             the programs run, the manual pages render, and removing it leaves no file behind
+  manual     the manual pages' sources agree with the programs
+"""
+import gzip
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+PACKAGE = "probability-lab"
+PROGRAMS = ("hats", "dice", "galton")
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+# One short headless run of each program that ends by itself (exit 0).
+SHORT_RUNS = {
+    "hats": "x100\\n3\\n{wait 100}y",
+    "dice": "200\\n",
+    "galton": "20\\n",
+}
+
+
+class Failed(Exception):
+    pass
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, capture_output=True, text=True, **kwargs)
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failed(message)
+
+
+def deb_path(build, version):
+    return build / f"{PACKAGE}_{version}_amd64.deb"
+
+
+def expected_files(app_id):
+    files = {f"usr/bin/{p}" for p in PROGRAMS}
+    files |= {f"usr/share/man/man1/{p}.1.gz" for p in PROGRAMS}
+    files |= {f"usr/share/applications/{app_id}.{p}.desktop" for p in PROGRAMS}
+    files |= {f"usr/share/icons/hicolor/{s}x{s}/apps/{app_id}.{p}.png" for p in PROGRAMS for s in ICON_SIZES}
+    files |= {f"usr/share/metainfo/{app_id}.metainfo.xml",
+              f"usr/share/doc/{PACKAGE}/copyright", f"usr/share/doc/{PACKAGE}/changelog.gz"}
+    return files
+
+
+def check_build(build, version):
+    made = run(["cmake", "--build", str(build), "--target", "package"])
+    expect(made.returncode == 0, f"the package target failed:\n{made.stdout}{made.stderr}")
+    generated = re.findall(r"package: (\S+) generated", made.stdout)
+    expect(generated == [str(deb_path(build, version))],
+           f"expected exactly {deb_path(build, version)}, CPack made {generated}")
+
+
+def control_fields(deb):
+    fields = {}
+    for name in ("Package", "Version", "Architecture", "Section", "Priority", "Maintainer", "Depends",
+                 "Description"):
+        fields[name] = run(["dpkg-deb", "-f", str(deb), name]).stdout.rstrip("\n")
+    return fields
+
+
+def check_contents(build, version, app_id):
+    deb = deb_path(build, version)
+    listing = run(["dpkg-deb", "-c", str(deb)])
+    expect(listing.returncode == 0, listing.stderr)
+    entries = [line.split()[-1] for line in listing.stdout.splitlines()]
+    files = {e[2:] for e in entries if not e.endswith("/")}
+    expect(files == expected_files(app_id),
+           f"missing {sorted(expected_files(app_id) - files)}, unexpected {sorted(files - expected_files(app_id))}")
+    modes = {line.split()[-1][2:]: line.split()[0] for line in listing.stdout.splitlines()}
+    for p in PROGRAMS:
+        expect(modes[f"usr/bin/{p}"] == "-rwxr-xr-x", f"usr/bin/{p} is {modes[f'usr/bin/{p}']}")
+
+    f = control_fields(deb)
+    expect(f["Package"] == PACKAGE and f["Version"] == version and f["Architecture"] == "amd64",
+           f"package {f['Package']} {f['Version']} {f['Architecture']}")
+    expect(f["Section"] == "education", f"section {f['Section']}")
+    expect(re.fullmatch(r"[^<>]+ <[^@\s]+@[^@\s]+>", f["Maintainer"]) is not None, f"maintainer {f['Maintainer']}")
+    # Computed from the binaries: the C++ runtime and the window's and terminal's libraries.
+    for library in ("libc6", "libstdc++6", "libsdl2-2.0-0", "libchafa0", "libpng16-16"):
+        expect(re.search(rf"(^|, ){re.escape(library)} \(>= ", f["Depends"]) is not None,
+               f"Depends lacks {library}: {f['Depends']}")
+    summary, _, long_text = f["Description"].partition("\n")
+    expect(summary and not summary.lower().startswith(PACKAGE), f"summary: {summary!r}")
+    expect(long_text and not long_text.strip().lower().startswith(PACKAGE), "long description starts with the name")
+    expect("In italiano:" in long_text, "the long description has no Italian sentence")
+
+    unpacked = pathlib.Path(tempfile.mkdtemp())
+    try:
+        run(["dpkg-deb", "-x", str(deb), str(unpacked)]).check_returncode()
+        for p in PROGRAMS:
+            kind = run(["file", "-b", str(unpacked / "usr/bin" / p)]).stdout
+            expect(", stripped" in kind, f"usr/bin/{p} is not stripped: {kind}")
+        for s in ICON_SIZES:
+            for p in PROGRAMS:
+                icon = unpacked / f"usr/share/icons/hicolor/{s}x{s}/apps/{app_id}.{p}.png"
+                size = run(["file", "-b", str(icon)]).stdout
+                expect(f"PNG image data, {s} x {s}," in size, f"{icon.name} at {s}: {size}")
+        changelog = gzip.decompress((unpacked / f"usr/share/doc/{PACKAGE}/changelog.gz").read_bytes()).decode()
+        expect(changelog.startswith(f"{PACKAGE} ({version})"), "the changelog's newest entry is not this version")
+    finally:
+        shutil.rmtree(unpacked)
+
+
+def check_lintian(build, version):
+    checked = run(["lintian", "--fail-on", "error", "--no-tag-display-limit", str(deb_path(build, version))])
+    print(checked.stdout, end="")
+    expect(checked.returncode == 0, f"lintian reports errors:\n{checked.stdout}{checked.stderr}")
+
+
+def installed_version(name):
+    shown = run(["dpkg-query", "-W", "-f", "${Version}", name])
+    return shown.stdout if shown.returncode == 0 else None
+
+
+def check_depends_met_here(depends):
+    """The programs are run from the scratch root on this machine's libraries."""
+    for dependency in depends.split(", "):
+        name, _, constraint = dependency.partition(" ")
+        have = installed_version(name)
+        expect(have is not None, f"{name} is not installed here")
+        if constraint:
+            op, wanted = constraint.strip("()").split(" ")
+            met = run(["dpkg", "--compare-versions", have, op.replace(">=", "ge"), wanted]).returncode == 0
+            expect(met, f"{name} {have} does not meet {constraint}")
+
+
+DESKTOP_KEYS_IN_BOTH_LANGUAGES = ("Name", "GenericName", "Comment", "Keywords")
+
+
+def desktop_keys(entry):
+    lines = entry.read_text(encoding="utf-8").splitlines()
+    expect(lines[0] == "[Desktop Entry]", f"{entry.name} does not start with [Desktop Entry]")
+    return dict(line.split("=", 1) for line in lines[1:] if "=" in line)
+
+
+def dpkg_in(root, *args):
+    return run(["dpkg", f"--root={root}", "--force-not-root", "--force-depends", "--no-triggers", *args])
+
+
+def check_installed(build, version, app_id):
+    deb = deb_path(build, version)
+    check_depends_met_here(control_fields(deb)["Depends"])
+    root = pathlib.Path(tempfile.mkdtemp())
+    try:
+        for folder in ("var/lib/dpkg/updates", "var/lib/dpkg/info"):
+            (root / folder).mkdir(parents=True)
+        (root / "var/lib/dpkg/status").touch()
+        installing = dpkg_in(root, "-i", str(deb))
+        expect(installing.returncode == 0, f"dpkg -i: {installing.stderr}")
+
+        share = root / "usr/share"
+        for p in PROGRAMS:
+            entry = share / f"applications/{app_id}.{p}.desktop"
+            validated = run(["desktop-file-validate", str(entry)])
+            expect(validated.returncode == 0 and validated.stdout + validated.stderr == "",
+                   f"{entry.name}: {validated.stdout}{validated.stderr}")
+            keys = desktop_keys(entry)
+            for key in DESKTOP_KEYS_IN_BOTH_LANGUAGES:
+                expect(keys.get(key) and keys.get(f"{key}[it]"), f"{entry.name} lacks {key} or {key}[it]")
+            wanted = {"Exec": f"{p} --window", "Icon": f"{app_id}.{p}", "Terminal": "false",
+                      "Categories": "Education;Math;", "Type": "Application"}
+            got = {key: keys.get(key) for key in wanted}
+            expect(got == wanted, f"{entry.name}: {got}, not {wanted}")
+        metainfo = share / f"metainfo/{app_id}.metainfo.xml"
+        validated = run(["appstreamcli", "validate", "--no-net", str(metainfo)])
+        expect(validated.returncode == 0, f"{metainfo.name}: {validated.stdout}{validated.stderr}")
+
+        for p in PROGRAMS:
+            program = root / "usr/bin" / p
+            ran = run([str(program), "--headless", "--keys", SHORT_RUNS[p]], timeout=60, env={"PATH": "/usr/bin:/bin"})
+            expect(ran.returncode == 0, f"installed {p} ended with {ran.returncode}: {ran.stderr}")
+            shown = run([str(program), "--version"])
+            expect(shown.stdout == f"{p} {version}\n", f"installed {p} --version: {shown.stdout!r}")
+            page = run(["man", "--warnings", "-l", str(share / f"man/man1/{p}.1.gz")],
+                       env={"PATH": "/usr/bin:/bin", "MANWIDTH": "80", "LC_ALL": "C.UTF-8"})
+            expect(page.returncode == 0 and page.stderr == "", f"man {p}: {page.stderr}")
+            for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "EXIT STATUS", "EXAMPLES"):
+                expect(re.search(rf"^{heading}$", page.stdout, re.MULTILINE) is not None, f"man {p} has no {heading}")
+            expect(f"{p} {version}" in page.stdout, f"man {p} does not give the version")
+
+        removing = dpkg_in(root, "-r", PACKAGE)
+        expect(removing.returncode == 0, f"dpkg -r: {removing.stderr}")
+        left = [str(path.relative_to(root)) for path in root.rglob("*")
+                if not path.is_dir() and not str(path.relative_to(root)).startswith("var/lib/dpkg")]
+        expect(left == [], f"left behind after removal: {left}")
+        expect(not (root / "usr").exists(), "the package's folders stay after removal")
+    finally:
+        shutil.rmtree(root)
+
+
+def help_text(program, env):
+    return run([str(program), "--help"], env=env, stdin=subprocess.DEVNULL).stdout
+
+
+# Key scripts that stop a program at each of its screens (a script that ends
+# while the program waits leaves the screen as it is then).
+SCREENS = {
+    "hats": ("", "x", "x100\\n", "x100\\n3\\n"),
+    "dice": ("", "200\\n"),
+    "galton": ("", "20\\n"),
+}
+
+
+def screen_lines(program, keys):
+    with tempfile.TemporaryDirectory() as folder:
+        grid = pathlib.Path(folder) / "grid.txt"
+        run([str(program), "--headless", "--keys", keys, "--text", str(grid)], timeout=60)
+        return grid.read_text(encoding="utf-8").splitlines()
+
+
+def quoted_screen_texts(h2m):
+    """What a page quotes from the screens: "TEXT" in bold between quotes, or a (word) in bold."""
+    quoted = re.findall(r'^\.RB \(?\\\(dq ("(?:[^"\\]|\\.)*"|\S+) \\\(dq', h2m, re.MULTILINE)
+    quoted += re.findall(r"^\.RB \( (\S+) \)", h2m, re.MULTILINE)
+    return [t.strip('"').replace("\\ ", " ").replace("\\(ga", "`") for t in quoted]
+
+
+def exit_codes_in_page(h2m):
+    status = h2m.split("[EXIT STATUS]")[1].split("\n[")[0]
+    return sorted(re.findall(r"^\.B (\d+)$", status, re.MULTILINE))
+
+
+def exit_codes_in_help(help):
+    return sorted(re.findall(r"(?:: |, )(\d+) ", "Exit codes:" + help.split("Exit codes:")[1]))
+
+
+def check_manual(build, source):
+    bare = {"PATH": "/usr/bin:/bin"}
+    # Whatever the builder's machine has: a display, a terminal type and width, a language.
+    machine = dict(bare, DISPLAY=":0", WAYLAND_DISPLAY="wayland-0", TERM="xterm-256color", COLUMNS="40",
+                   LANG="it_IT.UTF-8", LANGUAGE="it")
+    for p in PROGRAMS:
+        program = build / "bin" / p
+        expect(help_text(program, bare) == help_text(program, machine), f"{p} --help depends on the environment")
+
+        h2m = (source / "packaging/man/en" / f"{p}.h2m").read_text(encoding="utf-8")
+        in_page, in_help = exit_codes_in_page(h2m), exit_codes_in_help(help_text(program, bare))
+        expect(in_page and in_page == in_help, f"{p}: exit codes {in_page} in its page, {in_help} in --help")
+
+        lines = [line for keys in SCREENS[p] for line in screen_lines(program, keys)]
+        texts = quoted_screen_texts(h2m)
+        expect(len(texts) >= 3, f"{p}.h2m quotes only {texts} from the screens")
+        for text in texts:
+            expect(any(text in line for line in lines), f"{p}.h2m quotes {text!r}, which no screen of {p} shows")
+
+
+def main():
+    if len(sys.argv) != 6:
+        sys.exit(__doc__)
+    check, build, source, version, app_id = sys.argv[1:]
+    build, source = pathlib.Path(build), pathlib.Path(source)
+    checks = {
+        "build": lambda: check_build(build, version),
+        "contents": lambda: check_contents(build, version, app_id),
+        "lintian": lambda: check_lintian(build, version),
+        "installed": lambda: check_installed(build, version, app_id),
+        "manual": lambda: check_manual(build, source),
+    }
+    if check not in checks:
+        sys.exit(__doc__)
+    try:
+        checks[check]()
+    except Failed as failure:
+        sys.exit(f"{check}: {failure}")
+    print(f"{check}: ok")
+
+
+if __name__ == "__main__":
+    main()
