@@ -24,41 +24,22 @@ static void FlashBall(int x, int y) {
     FillShape(x, y, 0, 0);
 }
 
-// Each level lies midway between two pins of the next row, ten pixels to the
-// left or the right of the one above.
-void DropBall() {
-    ballX[1] = 160;
-    ballY[1] = 16;
-    FlashBall(ballX[1], ballY[1]);
-    for (level = 1; level <= kLevels - 1; level = static_cast<std::int16_t>(level + 1)) {
-        const Real r = Random();
-        if (r < Real(1) / Real(2)) {
-            ballX[level + 1] = static_cast<std::int16_t>(ballX[level] - 10);
-        } else {
-            ballX[level + 1] = static_cast<std::int16_t>(ballX[level] + 10);
-        }
-        ballY[level + 1] = static_cast<std::int16_t>(ballY[level] + 10);
-        FlashBall(ballX[level + 1], ballY[level + 1]);
-    }
-    SettleBall();
-}
-
 // The k-th ball of a bin becomes the pixel at 2 * ((k - 1) mod 4) right of
 // x = centre - 4, on row 175 - (k - 1) div 4: four pixels to a row, piles
 // growing up by a row every four balls, without a cap.
 static void AddToPile() {
     const int m = binCounts[binIndex];
     const int q = (m - 1) / 4;
-    FlashBall(ballX[8], Round(Real(ballY[8] + 170 - q) / Real(2)));  // halfway down
-    FlashBall(ballX[8], 170 - q);  // just above its place in the pile
-    Plot(ballX[8] - 4 + 2 * ((m - 1) % 4), 175 - q, 1);
+    FlashBall(ballX[kLevels], Round(Real(ballY[kLevels] + 170 - q) / Real(2)));  // halfway down
+    FlashBall(ballX[kLevels], 170 - q);  // just above its place in the pile
+    Plot(ballX[kLevels] - 4 + 2 * ((m - 1) % 4), 175 - q, 1);
 }
 
 // Odd bins label on row 25 and even bins on row 24, under the bin's centre,
 // so that neighbouring counts never touch. Counts only grow, so each label
 // covers the previous one.
 static void WriteLabels() {
-    const int column = Round(Real(ballX[8]) / Real(8));
+    const int column = Round(Real(ballX[kLevels]) / Real(8));
     if (binIndex % 2 != 0) {
         GotoXY(column, 25);
     } else {
@@ -70,9 +51,29 @@ static void WriteLabels() {
     ReportTrial({ballNumber, binIndex});
 }
 
-void SettleBall() {
-    binIndex = static_cast<std::int16_t>(Round(Real(ballX[8] - 70) / Real(20)));
-    binCounts[binIndex] = static_cast<std::int16_t>(binCounts[binIndex] + 1);
+// The ball at the bottom of the board (level 8) drops into the bin under it.
+static void SettleBall() {
+    binIndex = static_cast<std::int16_t>(Round(Real(ballX[kLevels] - 70) / Real(20)));
+    ++binCounts[binIndex];
     AddToPile();
     WriteLabels();
+}
+
+// Each level lies midway between two pins of the next row, ten pixels to the
+// left or the right of the one above.
+void DropBall() {
+    ballX[1] = 160;
+    ballY[1] = 16;
+    FlashBall(ballX[1], ballY[1]);
+    for (level = 1; level <= kLevels - 1; ++level) {
+        const Real r = Random();
+        if (r < Real(1) / Real(2)) {
+            ballX[level + 1] = static_cast<std::int16_t>(ballX[level] - 10);
+        } else {
+            ballX[level + 1] = static_cast<std::int16_t>(ballX[level] + 10);
+        }
+        ballY[level + 1] = static_cast<std::int16_t>(ballY[level] + 10);
+        FlashBall(ballX[level + 1], ballY[level + 1]);
+    }
+    SettleBall();
 }

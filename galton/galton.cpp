@@ -15,9 +15,7 @@ std::int16_t binCounts[kBins + 1] = {};
 std::int16_t binIndex = 0;
 
 static void ClearBinCounts() {
-    for (binIndex = 1; binIndex <= kBins; binIndex = static_cast<std::int16_t>(binIndex + 1)) {
-        binCounts[binIndex] = 0;
-    }
+    for (binIndex = 1; binIndex <= kBins; ++binIndex) binCounts[binIndex] = 0;
 }
 
 // The prompt always shows the last value read, so a rejected entry shows
@@ -50,9 +48,10 @@ static void MainBlock() {
     AskBallCount();
     ShowAcceptedCount();
 
-    const std::int16_t lastBall = ballCount;  // the bound is taken once
-    for (ballNumber = 1; ballNumber <= lastBall; ballNumber = static_cast<std::int16_t>(ballNumber + 1)) {
-        DropBall();
+    const int lastBall = ballCount;  // the bound is taken once
+    for (int ball = 1; ball <= lastBall; ++ball) {
+        ballNumber = static_cast<std::int16_t>(ball);
+        DropBall();  // seven deflections, then the ball settles: its pile, its bin's count, its number
     }
     DrawFrequencyPolygon();
 }

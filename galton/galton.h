@@ -22,8 +22,8 @@ extern std::int16_t ballX[kLevels + 1];  // position of the ball at each level
 extern std::int16_t ballY[kLevels + 1];
 extern std::int16_t level;               // the deflection being made, 1 to 7
 
+// Lets ball number ballNumber fall through the pins and settle in its bin.
 void DropBall();
-void SettleBall();
 
 // The end of the run (polygon.cpp).
 void DrawFrequencyPolygon();

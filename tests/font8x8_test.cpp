@@ -28,8 +28,8 @@ TEST(Font, BlankIsEmptyAndTheFallbackIsAVisibleBox) {
 TEST(Font, EveryDrawnCharacterHasItsOwnGlyph) {
     std::string drawn;
     for (int c = 33; c <= 126; ++c) drawn += static_cast<char>(c);
-    for (std::uint8_t c : {cp::kAGrave, cp::kEGrave, cp::kEAcute, cp::kIGrave, cp::kOGrave, cp::kUGrave,
-                           cp::kCapitalEAcute, cp::kCCedilla, cp::kPound, cp::kDegree}) {
+    for (std::uint8_t c : {charset::kAGrave, charset::kEGrave, charset::kEAcute, charset::kIGrave, charset::kOGrave, charset::kUGrave,
+                           charset::kCapitalEAcute, charset::kCCedilla, charset::kPound, charset::kDegree}) {
         drawn += static_cast<char>(c);
     }
     std::set<Glyph> seen{fallback(), glyph(' ')};
@@ -84,7 +84,7 @@ TEST(Font, BackquoteIsAGraveAccent) {
     };
     EXPECT_LT(leftmost(0), leftmost(1));
     EXPECT_LT(leftmost(1), leftmost(2));
-    EXPECT_EQ(glyph(cp::kAGrave)[0], g[0]);
+    EXPECT_EQ(glyph(charset::kAGrave)[0], g[0]);
 }
 
 TEST(Font, AccentedLettersAreTheirBaseLetterUnderAnAccent) {
@@ -92,8 +92,8 @@ TEST(Font, AccentedLettersAreTheirBaseLetterUnderAnAccent) {
         std::uint8_t accented;
         char base;
     };
-    const Case cases[] = {{cp::kAGrave, 'a'}, {cp::kEGrave, 'e'}, {cp::kEAcute, 'e'},
-                          {cp::kOGrave, 'o'}, {cp::kUGrave, 'u'}, {cp::kCCedilla, 'c'}};
+    const Case cases[] = {{charset::kAGrave, 'a'}, {charset::kEGrave, 'e'}, {charset::kEAcute, 'e'},
+                          {charset::kOGrave, 'o'}, {charset::kUGrave, 'u'}, {charset::kCCedilla, 'c'}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base);
         const Glyph& accented = glyph(c.accented);
@@ -102,7 +102,7 @@ TEST(Font, AccentedLettersAreTheirBaseLetterUnderAnAccent) {
         EXPECT_NE(accented, base);
     }
     // The grave and the acute lean opposite ways.
-    EXPECT_NE(glyph(cp::kEGrave)[0], glyph(cp::kEAcute)[0]);
+    EXPECT_NE(glyph(charset::kEGrave)[0], glyph(charset::kEAcute)[0]);
 }
 
 TEST(Font, CodesMapToUnicodeAndBack) {

@@ -69,10 +69,10 @@ TEST(TerminalKeys, BytesOfOneKey) {
         {"\x1b[20~", ext(67)}, {"\x1b[21~", ext(68)}, {"\x1b[15;5~", ext(63)},
         {"\x1b[[A", ext(59)},  {"\x1b[[E", ext(63)},
         // UTF-8 letters of the machine's character set.
-        {"\xc3\xa8", ch(pc::cp::kEGrave)},  {"\xc3\xa0", ch(pc::cp::kAGrave)}, {"\xc3\xa9", ch(pc::cp::kEAcute)},
-        {"\xc3\xac", ch(pc::cp::kIGrave)},  {"\xc3\xb2", ch(pc::cp::kOGrave)}, {"\xc3\xb9", ch(pc::cp::kUGrave)},
-        {"\xc3\x89", ch(pc::cp::kCapitalEAcute)}, {"\xc3\xa7", ch(pc::cp::kCCedilla)},
-        {"\xc2\xa3", ch(pc::cp::kPound)},   {"\xc2\xb0", ch(pc::cp::kDegree)},
+        {"\xc3\xa8", ch(pc::charset::kEGrave)},  {"\xc3\xa0", ch(pc::charset::kAGrave)}, {"\xc3\xa9", ch(pc::charset::kEAcute)},
+        {"\xc3\xac", ch(pc::charset::kIGrave)},  {"\xc3\xb2", ch(pc::charset::kOGrave)}, {"\xc3\xb9", ch(pc::charset::kUGrave)},
+        {"\xc3\x89", ch(pc::charset::kCapitalEAcute)}, {"\xc3\xa7", ch(pc::charset::kCCedilla)},
+        {"\xc2\xa3", ch(pc::charset::kPound)},   {"\xc2\xb0", ch(pc::charset::kDegree)},
     };
     for (const Case& c : cases) {
         const auto keys = pc::decode_terminal_bytes(c.bytes);
@@ -110,7 +110,7 @@ TEST(TerminalKeys, MixedStreams) {
         // A character broken off by another byte: the byte still counts.
         {"\xc3" "a", {ch('a')}},
         {"\xe2\x82" "\x1b[C", {ext(scan::kRight)}},
-        {"1\xc3\xa8\x7f" "50\r", {ch('1'), ch(pc::cp::kEGrave), ch(8), ch('5'), ch('0'), ch(13)}},
+        {"1\xc3\xa8\x7f" "50\r", {ch('1'), ch(pc::charset::kEGrave), ch(8), ch('5'), ch('0'), ch(13)}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pc::decode_terminal_bytes(c.bytes), c.keys) << describe(pc::decode_terminal_bytes(c.bytes));
@@ -138,7 +138,7 @@ TEST(TerminalKeys, SequencesAndCharactersMaySpanReads) {
     d.feed(0xc3, out);
     EXPECT_TRUE(d.pending());
     d.feed(0xb9, out);
-    EXPECT_EQ(out, (std::vector<TermInput>{ext(63), ch(pc::cp::kUGrave)}));
+    EXPECT_EQ(out, (std::vector<TermInput>{ext(63), ch(pc::charset::kUGrave)}));
     EXPECT_FALSE(d.pending());
 }
 

@@ -234,10 +234,10 @@ struct Letter {
     char32_t unicode;
 };
 constexpr Letter kLetters[] = {
-    {cp::kAGrave, U'\u00E0'},        {cp::kEAcute, U'\u00E9'}, {cp::kCCedilla, U'\u00E7'},
-    {cp::kEGrave, U'\u00E8'},        {cp::kIGrave, U'\u00EC'}, {cp::kCapitalEAcute, U'\u00C9'},
-    {cp::kOGrave, U'\u00F2'},        {cp::kUGrave, U'\u00F9'}, {cp::kPound, U'\u00A3'},
-    {cp::kDegree, U'\u00B0'},
+    {charset::kAGrave, U'\u00E0'},        {charset::kEAcute, U'\u00E9'}, {charset::kCCedilla, U'\u00E7'},
+    {charset::kEGrave, U'\u00E8'},        {charset::kIGrave, U'\u00EC'}, {charset::kCapitalEAcute, U'\u00C9'},
+    {charset::kOGrave, U'\u00F2'},        {charset::kUGrave, U'\u00F9'}, {charset::kPound, U'\u00A3'},
+    {charset::kDegree, U'\u00B0'},
 };
 
 constexpr bool is_letter_code(std::uint8_t code) {

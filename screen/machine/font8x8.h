@@ -14,7 +14,7 @@ using Glyph = std::array<std::uint8_t, 8>;
 const Glyph& glyph(std::uint8_t code);
 
 // Codes of the machine's character set for the non-ASCII letters we draw.
-namespace cp {
+namespace charset {
 inline constexpr std::uint8_t kAGrave = 133;   // à
 inline constexpr std::uint8_t kEAcute = 130;   // é
 inline constexpr std::uint8_t kCCedilla = 135; // ç
@@ -25,7 +25,7 @@ inline constexpr std::uint8_t kOGrave = 149;   // ò
 inline constexpr std::uint8_t kUGrave = 151;   // ù
 inline constexpr std::uint8_t kPound = 156;    // £
 inline constexpr std::uint8_t kDegree = 248;   // °
-}  // namespace cp
+}  // namespace charset
 
 // The Unicode code point of a character code: ASCII as is, the letters above
 // as themselves, and 0 for any other code (no character of ours).
