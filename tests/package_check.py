@@ -8,6 +8,8 @@ Usage: package_check.py CHECK BUILD_DIR SOURCE_DIR VERSION APP_ID
   installed  dpkg installs it into a scratch root: the menu entries and the metainfo validate,
              the programs run, the manual pages render, and removing it leaves no file behind
   manual     the manual pages' sources agree with the programs
+  icons      the icons in the package are sharp: the screen's own colours, in blocks of the whole
+             factors that packaging/icon_crops.txt gives
 """
 import gzip
 import pathlib
@@ -257,6 +259,55 @@ def check_manual(build, source):
             expect(any(text in line for line in lines), f"{p}.h2m quotes {text!r}, which no screen of {p} shows")
 
 
+def imagemagick(tool):
+    """ImageMagick's tool under its Debian name, as the build uses it."""
+    return shutil.which(f"{tool}-im6.q16") or tool
+
+
+def colours(image):
+    listed = run([imagemagick("convert"), str(image), "-unique-colors", "txt:-"])
+    expect(listed.returncode == 0, listed.stderr)
+    return set(re.findall(r"#[0-9A-F]{6}", listed.stdout))
+
+
+def blocks_differ(image, across, down):
+    """How many pixels change when each across x down block is made one pixel and back."""
+    convert = imagemagick("convert")
+    with tempfile.TemporaryDirectory() as folder:
+        blocky = pathlib.Path(folder) / "blocky.png"
+        run([convert, str(image), "-sample", f"{100 / across}%x{100 / down}%",
+             "-sample", f"{across * 100}%x{down * 100}%", str(blocky)]).check_returncode()
+        compared = run([imagemagick("compare"), "-metric", "AE", str(image), str(blocky), "null:"])
+        return int(float(compared.stderr.split()[0]))
+
+
+def icon_factors(source):
+    factors = {}
+    for line in (source / "packaging/icon_crops.txt").read_text(encoding="utf-8").splitlines():
+        if line.strip() and not line.startswith("#"):
+            program, size, _, _, across, down = line.split()
+            factors[program, int(size)] = (int(across), int(down))
+    return factors
+
+
+def check_icons(build, source, version, app_id):
+    factors = icon_factors(source)
+    unpacked = pathlib.Path(tempfile.mkdtemp())
+    try:
+        run(["dpkg-deb", "-x", str(deb_path(build, version)), str(unpacked)]).check_returncode()
+        for p in PROGRAMS:
+            screen = colours(build / "packaging/generated/icons" / f"{p}-screen.png")
+            for s in ICON_SIZES:
+                icon = unpacked / f"usr/share/icons/hicolor/{s}x{s}/apps/{app_id}.{p}.png"
+                own = colours(icon)
+                expect(len(own) >= 2 and own <= screen, f"{p} at {s}: colours {own}, the screen's {screen}")
+                across, down = factors[p, s]
+                changed = blocks_differ(icon, across, down)
+                expect(changed == 0, f"{p} at {s}: {changed} pixels break the {across}x{down} blocks")
+    finally:
+        shutil.rmtree(unpacked)
+
+
 def main():
     if len(sys.argv) != 6:
         sys.exit(__doc__)
@@ -268,6 +319,7 @@ def main():
         "lintian": lambda: check_lintian(build, version),
         "installed": lambda: check_installed(build, version, app_id),
         "manual": lambda: check_manual(build, source),
+        "icons": lambda: check_icons(build, source, version, app_id),
     }
     if check not in checks:
         sys.exit(__doc__)
