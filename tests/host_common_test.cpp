@@ -81,10 +81,36 @@ TEST(RealClock, ProgramTimeMapsToRealTimeAtTheSpeedInForce) {
     EXPECT_LE(clock.real_time_of(0), pc::RealClock::Steady::now()) << "a moment already past is due now";
 
     const auto before = pc::RealClock::Steady::now();
-    const auto due = clock.real_time_after(1000);
+    const auto due = clock.delay_end(1000);
     const auto after = pc::RealClock::Steady::now();
-    EXPECT_GE(due - before, 250ms) << "a Delay counts from its call";
+    EXPECT_GE(due - before, 250ms) << "the first Delay counts from its call";
     EXPECT_LE(due - after, 250ms);
+}
+
+// Delays keep to one timeline: a wait that ends late, or work between two
+// delays, is made up in the next delay, up to a bound.
+TEST(RealClock, DelaysFollowOneAnotherOnOneTimeline) {
+    using Steady = pc::RealClock::Steady;
+    pc::RealClock clock(100.0);
+    const Steady::time_point first = clock.delay_end(20);
+    EXPECT_EQ(clock.delay_end(20) - first, 200us) << "Delay(20) at speed 100, shorter than any tick";
+    EXPECT_EQ(clock.delay_end(20) - first, 400us);
+
+    clock.set_speed(1.0);
+    const Steady::time_point due = clock.delay_end(20);
+    std::this_thread::sleep_until(due + 10ms);  // woke 10 ms late
+    EXPECT_EQ(clock.delay_end(20) - due, 20ms) << "the lateness is made up";
+
+    std::this_thread::sleep_for(pc::RealClock::kMostLatenessMadeUp + 50ms);
+    const Steady::time_point before = Steady::now();
+    const Steady::time_point held_up = clock.delay_end(20);
+    const Steady::time_point after = Steady::now();
+    EXPECT_GE(held_up, before - pc::RealClock::kMostLatenessMadeUp + 20ms) << "a long hold-up is made up only in part";
+    EXPECT_LE(held_up, after - pc::RealClock::kMostLatenessMadeUp + 20ms);
+
+    clock.restart_delay_timeline();
+    const Steady::time_point read_at = Steady::now();
+    EXPECT_GE(clock.delay_end(20) - read_at, 20ms) << "after a key was read, a Delay counts from its call";
 }
 
 TEST(TimeOfDay, TheStartIsTheClockOptionWhenGiven) {

@@ -1,5 +1,7 @@
 #include "real_clock.h"
 
+#include <algorithm>
+
 namespace pc {
 
 std::uint64_t RealClock::now_ms() const {
@@ -13,9 +15,13 @@ RealClock::Steady::time_point RealClock::real_time_of(std::uint64_t program_ms) 
     return base_real_ + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double, std::milli>(real_ms));
 }
 
-RealClock::Steady::time_point RealClock::real_time_after(std::uint64_t program_ms) const {
+RealClock::Steady::time_point RealClock::delay_end(std::uint64_t program_ms) {
+    const Steady::time_point now = Steady::now();
+    const bool restarted = last_delay_end_ == Steady::time_point::min();
+    const Steady::time_point start = restarted ? now : std::max(last_delay_end_, now - kMostLatenessMadeUp);
     const double real_ms = static_cast<double>(program_ms) / speed_;
-    return Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double, std::milli>(real_ms));
+    last_delay_end_ = start + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double, std::milli>(real_ms));
+    return last_delay_end_;
 }
 
 void RealClock::set_speed(double speed) {
@@ -27,6 +33,7 @@ void RealClock::set_speed(double speed) {
 void RealClock::go_on_from(std::uint64_t program_ms) {
     base_program_ms_ = program_ms;
     base_real_ = Steady::now();
+    restart_delay_timeline();
 }
 
 }  // namespace pc

@@ -14,9 +14,18 @@ public:
     std::uint64_t now_ms() const;
     // The real moment at which the program clock reaches `program_ms`.
     Steady::time_point real_time_of(std::uint64_t program_ms) const;
-    // The real moment `program_ms` of program time after now, exactly: a
-    // Delay counts from its call, not from the clock's last whole millisecond.
-    Steady::time_point real_time_after(std::uint64_t program_ms) const;
+    // The real moment a Delay of `program_ms` called now ends. Delays one
+    // after another keep to one timeline: each ends `program_ms / speed`
+    // after the end of the one before, so that a wait that woke late (a
+    // sleep rounded up to the host's tick, a picture drawn) and the work
+    // between delays are made up in the next ones, and a run of delays lasts
+    // its program time divided by the speed. Made up is at most
+    // kMostLatenessMadeUp, so that a run held up for long goes on at its pace
+    // rather than rushing.
+    Steady::time_point delay_end(std::uint64_t program_ms);
+    // The next Delay counts from its call: the program waited for a key.
+    void restart_delay_timeline() { last_delay_end_ = Steady::time_point::min(); }
+    static constexpr std::chrono::milliseconds kMostLatenessMadeUp{100};
     // From now on the clock runs at `speed`; the time it shows does not jump.
     void set_speed(double speed);
     double speed() const { return speed_; }
@@ -28,6 +37,7 @@ private:
     double speed_;
     Steady::time_point base_real_;
     std::uint64_t base_program_ms_ = 0;
+    Steady::time_point last_delay_end_ = Steady::time_point::min();
 };
 
 }  // namespace pc

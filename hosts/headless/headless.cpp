@@ -21,7 +21,7 @@ public:
 
     void delay(const Machine&, KeyPort& keys, std::uint64_t ms) override {
         if (options_.realtime) {
-            std::this_thread::sleep_until(clock_.real_time_after(ms));
+            std::this_thread::sleep_until(clock_.delay_end(ms));
             feeder_.deliver_due(keys, program_ms());
         } else {
             wait_until(keys, virtual_ms_ + ms);
@@ -30,6 +30,7 @@ public:
 
     // With no key left in the script nothing can ever arrive: the run is over.
     void wait_for_key(const Machine&, KeyPort& keys, KeyWait kind) override {
+        if (kind == KeyWait::Read) clock_.restart_delay_timeline();
         if (feeder_.deliver_due(keys, program_ms())) return;
         const std::optional<std::uint64_t> next = feeder_.next_at();
         if (!next) {

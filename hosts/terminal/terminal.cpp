@@ -99,9 +99,10 @@ public:
         if (now >= next_frame_ && now - last_wait_end_ >= kFrameInterval && needs_draw(m)) draw(m);
     }
 
-    void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override { wait(m, keys, clock_.real_time_after(ms), false); }
+    void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override { wait(m, keys, clock_.delay_end(ms), false); }
 
     void wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) override {
+        if (kind == KeyWait::Read) clock_.restart_delay_timeline();
         const Steady::time_point until = kind == KeyWait::Read ? Steady::time_point::max() : Steady::now() + kFrameInterval;
         wait(m, keys, until, true);
     }

@@ -201,7 +201,7 @@ public:
     // The end is fixed at the call, so that painting the picture counts as
     // part of the delay.
     void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override {
-        Steady::time_point end = clock_.real_time_after(ms);
+        Steady::time_point end = clock_.delay_end(ms);
         start_wait(m, keys);
         double speed = clock_.speed();
         while (Steady::now() < end) {
@@ -217,6 +217,7 @@ public:
     }
 
     void wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) override {
+        if (kind == KeyWait::Read) clock_.restart_delay_timeline();
         start_wait(m, keys);
         const Steady::time_point end = kind == KeyWait::Poll ? Steady::now() + refresh_interval_ : Steady::time_point::max();
         while (!m.key_waiting() && !m.break_pending() && Steady::now() < end) wait_a_while(m, keys, end);
