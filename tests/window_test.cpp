@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "window_logic.h"
+#include "window_frame.h"
+#include "window_keys.h"
+#include "window_title.h"
 #include "support/program_run.h"
 
 namespace {
@@ -280,13 +282,10 @@ TEST(WindowText, TypedTextAsTheMachinesCharacterCodes) {
         {"\xC3", {}},              // cut short
         {"\xC3(", {'('}},          // a lead byte without its follower
         {"\xA9x", {'x'}},          // a stray follower
+        {"\xC0\xB1x", {'x'}},      // an overlong '1' is no character
+        {"\xED\xA0\x80y", {'y'}},  // nor is a surrogate
     };
     for (const Case& c : cases) EXPECT_EQ(codes_of(c.text), c.codes) << c.text;
-}
-
-TEST(WindowText, DecodesEveryLengthOfUtf8) {
-    EXPECT_EQ(decode_utf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"),
-              (std::vector<char32_t>{U'a', U'\u00E9', U'\u20AC', U'\U0001F600'}));
 }
 
 // --- Speed, title, names ---------------------------------------------------

@@ -20,7 +20,9 @@
 #include "host_base.h"
 #include "host_factories.h"
 #include "output_file.h"
-#include "window_logic.h"
+#include "window_frame.h"
+#include "window_keys.h"
+#include "window_title.h"
 #include "window_sound.h"
 #include "window_video.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "options.h"
-#include "window_logic.h"
+#include "window_frame.h"
 #include "picture.h"
 #include "pixels.h"
 

@@ -1,0 +1,113 @@
+#include "window_frame.h"
+
+#include <algorithm>
+#include <array>
+
+#include "pixels.h"
+
+namespace pc::window {
+
+Size frame_proportions(Size picture, Aspect aspect) {
+    if (aspect == Aspect::Monitor) return Size{4, 3};
+    return picture;
+}
+
+Rect frame_rect(Size output, Size picture, Aspect aspect) {
+    if (output.w <= 0 || output.h <= 0 || picture.w <= 0 || picture.h <= 0) return Rect{};
+    const Size p = frame_proportions(picture, aspect);
+    const std::int64_t ow = output.w, oh = output.h;
+    Rect r;
+    if (ow * p.h <= oh * p.w) {  // the width is the limit
+        r.w = output.w;
+        r.h = static_cast<int>((ow * p.h + p.w / 2) / p.w);
+    } else {
+        r.h = output.h;
+        r.w = static_cast<int>((oh * p.w + p.h / 2) / p.h);
+    }
+    r.x = (output.w - r.w) / 2;
+    r.y = (output.h - r.h) / 2;
+    return r;
+}
+
+Size initial_window_size(Size desktop, Size picture, Aspect aspect) {
+    const Size unit = aspect == Aspect::Monitor ? Size{320, 240} : picture;
+    const Size room{desktop.w * kDesktopShareTenths / 10, desktop.h * kDesktopShareTenths / 10};
+    int k = 1;
+    while (unit.w * (k + 1) <= room.w && unit.h * (k + 1) <= room.h) ++k;
+    if (unit.w <= room.w && unit.h <= room.h) return Size{unit.w * k, unit.h * k};
+    const Rect fit = frame_rect(room, picture, aspect);
+    return Size{fit.w > 0 ? fit.w : unit.w, fit.h > 0 ? fit.h : unit.h};
+}
+
+Size prescale_size(Size picture, Rect frame) {
+    const auto factor = [](int to, int from) { return to <= from ? 1 : (to + from - 1) / from; };
+    return Size{picture.w * factor(frame.w, picture.w), picture.h * factor(frame.h, picture.h)};
+}
+
+Size screenshot_size(Size picture, Aspect aspect) {
+    if (aspect == Aspect::Monitor) return Size{1600, 1200};
+    const int k = picture.w > 0 ? 1280 / picture.w : 1;
+    return Size{picture.w * k, picture.h * k};
+}
+
+std::vector<Coverage> axis_coverage(int from, int out) {
+    std::vector<Coverage> axis(static_cast<std::size_t>(out));
+    for (int i = 0; i < out; ++i) {
+        // Output pixel i spans [i*from, (i+1)*from) and source pixel j spans
+        // [j*out, (j+1)*out), both in units of 1/(from*out) of the whole.
+        const std::int64_t lo = std::int64_t{i} * from, hi = lo + from;
+        Coverage& c = axis[static_cast<std::size_t>(i)];
+        c.first = static_cast<int>(lo / out);
+        for (std::int64_t j = c.first; j * out < hi; ++j) {
+            const std::int64_t start = std::max(lo, j * out), end = std::min(hi, (j + 1) * out);
+            c.weights.push_back(static_cast<int>(end - start));
+        }
+    }
+    return axis;
+}
+
+namespace {
+
+// The area-weighted mean colour of the source pixels that one output pixel
+// covers.
+Rgb covered_mean(const Picture& picture, const Coverage& cx, const Coverage& cy) {
+    const std::int64_t total = std::int64_t{picture.width} * picture.height;
+    std::array<std::int64_t, 3> sum{};
+    for (std::size_t dy = 0; dy < cy.weights.size(); ++dy) {
+        const std::size_t row = static_cast<std::size_t>(cy.first) + dy;
+        for (std::size_t dx = 0; dx < cx.weights.size(); ++dx) {
+            const std::size_t column = static_cast<std::size_t>(cx.first) + dx;
+            const Rgb c = pixel_colour(picture, picture.index[row * static_cast<std::size_t>(picture.width) + column]);
+            const std::int64_t w = std::int64_t{cy.weights[dy]} * cx.weights[dx];
+            sum[0] += w * c.r;
+            sum[1] += w * c.g;
+            sum[2] += w * c.b;
+        }
+    }
+    const auto mean = [total](std::int64_t s) { return static_cast<std::uint8_t>((s + total / 2) / total); };
+    return Rgb{mean(sum[0]), mean(sum[1]), mean(sum[2])};
+}
+
+}  // namespace
+
+std::vector<Rgb> scale_picture(const Picture& picture, Size out) {
+    const std::vector<Coverage> xs = axis_coverage(picture.width, out.w);
+    const std::vector<Coverage> ys = axis_coverage(picture.height, out.h);
+    std::vector<Rgb> rgb;
+    rgb.reserve(static_cast<std::size_t>(out.w) * static_cast<std::size_t>(out.h));
+    for (const Coverage& cy : ys) {
+        for (const Coverage& cx : xs) rgb.push_back(covered_mean(picture, cx, cy));
+    }
+    return rgb;
+}
+
+Rect cursor_rect(Rect frame, Size picture, int column, int row) {
+    if (picture.w <= 0 || picture.h <= 0) return Rect{};
+    const auto across = [&](int x) { return frame.x + static_cast<int>(std::int64_t{x} * frame.w / picture.w); };
+    const auto down = [&](int y) { return frame.y + static_cast<int>(std::int64_t{y} * frame.h / picture.h); };
+    const int left = across((column - 1) * 8), right = across(column * 8);
+    const int top = down((row - 1) * 8 + 6), bottom = down(row * 8);
+    return Rect{left, top, right - left, bottom - top};
+}
+
+}  // namespace pc::window

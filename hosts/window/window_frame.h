@@ -1,0 +1,85 @@
+// The picture's frame in a window of any size, computed without SDL: the old
+// monitor's 4:3 frame (or square pixels), the black bars around it, the sizes
+// of a new window and of saved pictures, the sharp scaling, and where the
+// blinking text cursor lies.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "options.h"
+#include "picture.h"
+
+namespace pc::window {
+
+struct Size {
+    int w = 0, h = 0;
+    friend bool operator==(Size, Size) = default;
+};
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    friend bool operator==(Rect, Rect) = default;
+};
+
+// The old monitor showed every mode in the same 4:3 frame, so a 640x200 pixel
+// was 2.4 times as tall as wide and a 320x200 pixel 1.2 times. With square
+// pixels the frame has the proportions of the raster itself.
+
+// Width and height of the frame, as a ratio.
+Size frame_proportions(Size picture, Aspect aspect);
+
+// The largest frame of the right proportions inside `output`, centred, the
+// rest left as black bars. Empty when the output is.
+Rect frame_rect(Size output, Size picture, Aspect aspect);
+
+// The share of the usable desktop that a new window may take, in tenths.
+inline constexpr int kDesktopShareTenths = 9;
+
+// The size a window opens at: a whole multiple of the frame's unit (320x240
+// for the monitor's frame, the raster for square pixels), the largest that
+// takes at most 90% of the usable desktop each way; on a desktop too small
+// even for one unit, the frame that fits that 90%.
+Size initial_window_size(Size desktop, Size picture, Aspect aspect);
+
+// Sharp scaling: the raster is first enlarged by whole factors with nearest
+// neighbour to at least the frame's size, then brought to the frame by linear
+// filtering. Every edge stays sharp, blurred over at most one screen pixel,
+// and all pixels of a row or column come out the same size.
+Size prescale_size(Size picture, Rect frame);
+
+// The size of a saved picture: the monitor's frame at 1600x1200 (a 320x200
+// pixel exactly 5x6, a 640x200 pixel 2.5x6), or square pixels 1280 wide.
+Size screenshot_size(Size picture, Aspect aspect);
+
+// How much of each source pixel one output pixel covers, along one axis, in
+// units of 1/out of a source pixel; the weights of every output pixel add up
+// to `from`.
+struct Coverage {
+    int first = 0;             // first source pixel
+    std::vector<int> weights;  // from `first` on
+};
+std::vector<Coverage> axis_coverage(int from, int out);
+
+// The picture in RGB at `out`, each output pixel the area-weighted mean of the
+// source pixels it covers (rounded to nearest): sharp, with no gaps or
+// doubled rows, and exact where the factors are whole.
+std::vector<Rgb> scale_picture(const Picture& picture, Size out);
+
+// The adapter's text cursor is an underline on the two bottom scan lines of
+// the cell, in the cell's foreground colour, blinking at 1/16 of the 60 Hz
+// frame rate: 8 frames shown, 8 hidden.
+inline constexpr int kCursorBlinkMs = 133;
+
+inline bool cursor_phase_shown(std::int64_t ms_since_start) { return (ms_since_start / kCursorBlinkMs) % 2 == 0; }
+
+// Milliseconds since the start at which the blink next changes.
+inline std::int64_t next_cursor_change(std::int64_t ms_since_start) {
+    return (ms_since_start / kCursorBlinkMs + 1) * kCursorBlinkMs;
+}
+
+// Where the underline of the cell (column, row) lies in the window: the
+// cell's two bottom scan lines, mapped onto the frame as the raster is.
+Rect cursor_rect(Rect frame, Size picture, int column, int row);
+
+}  // namespace pc::window

@@ -1,0 +1,32 @@
+// The window's speed steps, its title and the names of saved pictures,
+// computed without SDL.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace pc::window {
+
+inline constexpr double kMinSpeed = 0.1;
+inline constexpr double kMaxSpeed = 100.0;
+
+// The speed keys step through the powers of two between the limits, with the
+// limits themselves as the last steps, so that 1 is always on the way.
+double next_speed(double speed, bool faster);
+
+struct TitleState {
+    std::string program;
+    double speed = 1.0;
+    bool ended = false;
+    int exit_code = 0;
+    std::string notice;  // shown for a while after an action, e.g. a saved picture
+};
+
+// "galton", "galton - speed 2x", "galton - program ended, exit code 255", and
+// any notice after a further " - ".
+std::string window_title(const TitleState& s);
+
+// "galton-20261222-101502.png" for a picture saved at that local time.
+std::string screenshot_name(const std::string& program, const std::tm& local);
+
+}  // namespace pc::window
