@@ -106,6 +106,28 @@ void BM_PinDisc(benchmark::State& state) {
 }
 BENCHMARK(BM_PinDisc);
 
+// Circles of any radius: centred on the screen, the rows that cannot reach
+// it are not computed (the largest radius costs what a small one does); a
+// centre far off the screen still costs a row per pixel of radius up to the
+// farthest edge, so the radius is the argument here.
+void BM_CircleCentredOnScreen(benchmark::State& state) {
+    pc::Machine m;
+    m.hires();
+    const int r = static_cast<int>(state.range(0));
+    for (auto _ : state) m.circle(320, 100, r, 1);
+    benchmark::DoNotOptimize(m.pixel(0, 0));
+}
+BENCHMARK(BM_CircleCentredOnScreen)->Arg(3)->Arg(1000)->Arg(2147483647);
+
+void BM_CircleCentredFarLeft(benchmark::State& state) {
+    pc::Machine m;
+    m.hires();
+    const int r = static_cast<int>(state.range(0));
+    for (auto _ : state) m.circle(-r + 300, 100, r, 1);
+    benchmark::DoNotOptimize(m.pixel(0, 0));
+}
+BENCHMARK(BM_CircleCentredFarLeft)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 void BM_WholeScreenFill(benchmark::State& state) {
     pc::Machine m;
     m.hires();

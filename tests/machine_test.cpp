@@ -507,6 +507,55 @@ TEST(MachineCircle, LeavesOutPointsOffTheScreen) {
     EXPECT_EQ(lit_pixels(m), around({319, 199}, {{-3, 0}, {0, -3}, {-3, -1}, {-1, -3}, {-2, -2}}));
 }
 
+// The whole octant by the rule, row by row until a < b, with no shortcut:
+// every point that lands on the screen.
+std::vector<Point> circle_by_the_rule(int x, int y, int r, int width) {
+    std::vector<Point> points;
+    const auto keep = [&](std::int64_t px, std::int64_t py) {
+        if (px >= 0 && px < width && py >= 0 && py < 200) points.push_back({static_cast<int>(px), static_cast<int>(py)});
+    };
+    const std::int64_t rr = std::int64_t{r} * r;
+    std::int64_t a = r, b = 0;
+    while (a >= b) {
+        for (const std::int64_t sa : {a, -a}) {
+            for (const std::int64_t sb : {b, -b}) {
+                keep(x + sa, y + sb);
+                keep(x + sb, y + sa);
+            }
+        }
+        ++b;
+        // q = (r^2 - b^2) / a, exact halves down: the least q with 2qa >= 2(r^2 - b^2) - a.
+        const std::int64_t n = 2 * (rr - b * b) - a, d = 2 * a;
+        const std::int64_t q = n >= 0 ? (n + d - 1) / d : -((-n) / d);
+        a = (a + q) / 2;
+    }
+    std::sort(points.begin(), points.end(), [](Point p, Point q) { return p.y != q.y ? p.y < q.y : p.x < q.x; });
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    return points;  // row by row, as lit_pixels lists them
+}
+
+// Rows that can no longer reach the screen are not computed; what is drawn
+// stays what the whole octant would draw, for centres on, near and far off
+// the screen.
+TEST(MachineCircle, LargeRadiiDrawWhatTheWholeOctantWould) {
+    struct Case {
+        int x, y, r;
+    };
+    const Case cases[] = {
+        {320, 100, 99},   {320, 100, 100},  {320, 100, 101},  {320, 100, 330},  {320, 100, 400},
+        {0, 0, 639},      {0, 0, 700},      {639, 199, 660},  {-500, 100, 700}, {100, -400, 450},
+        {1200, 50, 900},  {-3000, -3000, 4300}, {320, 5000, 5050}, {-100, 100, 3000}, {700, 250, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " r " << c.r);
+        Machine m;
+        m.hires();
+        m.circle(c.x, c.y, c.r, 1);
+        const std::vector<Point> expected = circle_by_the_rule(c.x, c.y, c.r, 640);
+        EXPECT_EQ(lit_pixels(m), expected);
+    }
+}
+
 // --- FillShape -----------------------------------------------------------
 
 const std::vector<std::string> kDisc = {

@@ -372,6 +372,7 @@ void Machine::circle(int x, int y, int r, int colour) {
         return;
     }
     const std::int64_t r_squared = std::int64_t{r} * r;
+    const std::int64_t last_row = last_circle_row_on_screen(x, y);
     std::int64_t a = r;
     std::int64_t b = 0;
     do {
@@ -379,7 +380,16 @@ void Machine::circle(int x, int y, int r, int colour) {
         ++b;
         const std::int64_t q = divide_rounding_halves_down(r_squared - b * b, a);
         a = (a + q) / 2;  // div: truncates toward zero
-    } while (a >= b);
+    } while (a >= b && b <= last_row);
+}
+
+// Every point of row b has x + b, x - b, y + b or y - b as one coordinate,
+// and b only grows: past the row where all four have left the screen, no
+// point of any later row can touch it. Stopping there draws the same pixels
+// and keeps a huge radius from costing a division per row of its octant.
+std::int64_t Machine::last_circle_row_on_screen(int x, int y) const {
+    const std::int64_t right = width() - 1, bottom = kHeight - 1;
+    return std::max({std::int64_t{x}, right - x, std::int64_t{y}, bottom - y});
 }
 
 // Scanline flood fill with an explicit stack: each popped seed grows into

@@ -150,6 +150,7 @@ private:
     bool on_screen(std::int64_t x, std::int64_t y) const;
     void set_pixel(std::int64_t x, std::int64_t y, std::uint8_t value);
     void set_circle_points(int x, int y, std::int64_t a, std::int64_t b, std::uint8_t value);
+    std::int64_t last_circle_row_on_screen(int x, int y) const;
     void clear_graphics();
 
     // What each cell of a graphics screen shows, as far as it is known: the
