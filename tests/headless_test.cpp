@@ -13,6 +13,7 @@
 
 using testing_support::bin_path;
 using testing_support::run_command;
+using testing_support::unique_temp_path;
 using testing_support::run_headless;
 
 namespace {
@@ -105,7 +106,7 @@ TEST(Headless, ScreenshotOfEachMode) {
 }
 
 TEST(Headless, ScreenshotIsAnEightBitIndexedPng) {
-    const std::string png = "/tmp/pc_headless_depth.png";
+    const std::string png = unique_temp_path(".png");
     for (const char* keys : {"0\n", "4\n0\n", "5\n0\n"}) {
         const auto r = run_command({bin_path("probe"), "--headless", "--keys", keys, "--screenshot", png});
         EXPECT_EQ(r.exit_code, 0);
@@ -130,7 +131,7 @@ TEST(Headless, TextModeScreenshotUsesTheAttributeColours) {
 }
 
 TEST(Headless, KeysFromStandardInput) {
-    const std::string text = "/tmp/pc_headless_stdin.txt";
+    const std::string text = unique_temp_path(".txt");
     const auto r = run_command({bin_path("probe"), "--headless", "--keys-file", "-", "--text", text}, "6\r\n0\r\n");
     EXPECT_EQ(r.exit_code, 0);
     std::ifstream in(text);

@@ -9,7 +9,8 @@ that the terminal's mode after the run is what it was before (raw mode
 undone) on every way out: a normal end, Ctrl+C, SIGTERM and SIGHUP; and that
 a terminal too small shows a message and then the picture again.
 
-Usage: terminal_e2e.py BIN_DIR. Exits 77 (skipped) when tmux is missing.
+Usage: terminal_e2e.py BIN_DIR. A missing tmux or program fails the test:
+scripts/install-deps.sh installs tmux, the build makes the programs.
 """
 import os
 import re
@@ -21,7 +22,6 @@ import sys
 import tempfile
 import time
 
-SKIP = 77
 COLS, ROWS = 100, 40  # the picture takes 80x25 cells; the shell's lines go below
 
 
@@ -420,9 +420,13 @@ def main():
         print(__doc__)
         return 2
     if shutil.which("tmux") is None:
-        print("tmux is not installed: skipped")
-        return SKIP
+        print("FAILED: tmux is not installed (scripts/install-deps.sh installs it)")
+        return 1
     bin_dir = os.path.abspath(sys.argv[1])
+    missing = [p for p in ("hats", "dice", "galton") if not os.access(os.path.join(bin_dir, p), os.X_OK)]
+    if missing:
+        print("FAILED: not built in %s: %s" % (bin_dir, ", ".join(missing)))
+        return 1
     tests = [
         ("hats with typed keys", run_hats),
         ("galton with a key script and --text", run_galton_with_a_key_script),

@@ -12,15 +12,21 @@
 #    of the program and do what they say in the title;
 #  - a window closed while the program runs (SIGTERM, which SDL turns into
 #    a quit like a click on the close button) ends it with exit code 255.
-# Usage: window_e2e.sh BIN_DIR. Exit code 77 (skipped) without the tools.
+# Usage: window_e2e.sh BIN_DIR. A missing tool or program fails the test:
+# scripts/install-deps.sh installs the tools, the build makes the programs.
 set -u
 
 BIN=$(cd "${1:?usage: window_e2e.sh BIN_DIR}" && pwd)
-SKIP=77
 for tool in Xvfb xdotool import convert compare identify; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is not installed"
-        exit $SKIP
+        echo "FAIL: $tool is not installed (scripts/install-deps.sh installs it)"
+        exit 1
+    fi
+done
+for program in galton hats probe; do
+    if [ ! -x "$BIN/$program" ]; then
+        echo "FAIL: $BIN/$program is missing"
+        exit 1
     fi
 done
 
@@ -164,42 +170,40 @@ ended hats
 echo "ok: hats"
 
 # --- probe: typed characters, control and extended keys, window keys -------
-if [ -x "$BIN/probe" ]; then
-    start probe --window --speed 2 --text "$work/probe.txt"
-    window_of probe; wid=$WID
-    focus "$wid"
-    wait_title "$wid" "probe - speed 2x" 5
-    xdotool key ctrl+shift+Up
-    wait_title "$wid" "probe - speed 4x" 5
-    xdotool key ctrl+shift+Down ctrl+shift+Down
-    wait_title "$wid" "probe" 5
-    xdotool key F12
-    for _ in $(seq 50); do ls "$work"/probe-*.png >/dev/null 2>&1 && break; sleep 0.1; done
-    shot=$(ls "$work"/probe-*.png 2>/dev/null | head -1)
-    [ -n "$shot" ] || fail "F12 saved no picture"
-    wait_title "$wid" "probe - saved $(basename "$shot")" 5
-    [ "$(identify -format '%wx%h' "$shot")" = 1600x1200 ] || fail "F12's picture is not 1600x1200"
-    # xdotool types a letter that the keymap lacks on a keycode it binds for
-    # the moment; the delay keeps the binding until the window has read it.
-    for key in à è é ì ò ù ctrl+c F1; do
-        xdotool type 2
-        xdotool key Return
-        case $key in
-            ctrl+c|F1) xdotool key "$key" ;;
-            *) xdotool type --delay 300 "$key" ;;
-        esac
-    done
-    xdotool type 0
+start probe --window --speed 2 --text "$work/probe.txt"
+window_of probe; wid=$WID
+focus "$wid"
+wait_title "$wid" "probe - speed 2x" 5
+xdotool key ctrl+shift+Up
+wait_title "$wid" "probe - speed 4x" 5
+xdotool key ctrl+shift+Down ctrl+shift+Down
+wait_title "$wid" "probe" 5
+xdotool key F12
+for _ in $(seq 50); do ls "$work"/probe-*.png >/dev/null 2>&1 && break; sleep 0.1; done
+shot=$(ls "$work"/probe-*.png 2>/dev/null | head -1)
+[ -n "$shot" ] || fail "F12 saved no picture"
+wait_title "$wid" "probe - saved $(basename "$shot")" 5
+[ "$(identify -format '%wx%h' "$shot")" = 1600x1200 ] || fail "F12's picture is not 1600x1200"
+# xdotool types a letter that the keymap lacks on a keycode it binds for
+# the moment; the delay keeps the binding until the window has read it.
+for key in à è é ì ò ù ctrl+c F1; do
+    xdotool type 2
     xdotool key Return
-    wait_title "$wid" "probe - program ended" 10
-    xdotool key space
-    ended probe
-    [ "$CODE" = 0 ] || fail "probe ended with $CODE"
-    got=$(sed -n '3~2p' "$work/probe.txt" | head -8 | tr -s ' \n' ' ')
-    expected="133 138 130 141 149 151 3 27 "
-    [ "$got" = "$expected" ] || fail "probe read '$got', expected '$expected'"
-    echo "ok: probe"
-fi
+    case $key in
+        ctrl+c|F1) xdotool key "$key" ;;
+        *) xdotool type --delay 300 "$key" ;;
+    esac
+done
+xdotool type 0
+xdotool key Return
+wait_title "$wid" "probe - program ended" 10
+xdotool key space
+ended probe
+[ "$CODE" = 0 ] || fail "probe ended with $CODE"
+got=$(sed -n '3~2p' "$work/probe.txt" | head -8 | tr -s ' \n' ' ')
+expected="133 138 130 141 149 151 3 27 "
+[ "$got" = "$expected" ] || fail "probe read '$got', expected '$expected'"
+echo "ok: probe"
 
 # --- closing the window while the program runs ---------------------------
 start hats --window --text "$work/closed.txt"

@@ -26,12 +26,6 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-std::string temp_path(const std::string& suffix) {
-    static int counter = 0;
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/pc_test_" + std::to_string(getpid()) + "_" +
-           std::to_string(counter++) + suffix;
-}
 
 std::vector<std::string> split_lines(const std::string& s) {
     std::vector<std::string> lines;
@@ -43,6 +37,13 @@ std::vector<std::string> split_lines(const std::string& s) {
 
 }  // namespace
 
+std::string unique_temp_path(const std::string& suffix) {
+    static int counter = 0;
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir ? dir : "/tmp") + "/pc_test_" + std::to_string(getpid()) + "_" +
+           std::to_string(counter++) + suffix;
+}
+
 std::string RunResult::cells(int column, int row, int length) const {
     if (row < 1 || row > static_cast<int>(text.size())) return {};
     const std::string& line = text[row - 1];
@@ -53,7 +54,8 @@ std::string RunResult::cells(int column, int row, int length) const {
 std::string bin_path(const std::string& name) { return std::string(PC_BIN_DIR) + "/" + name; }
 
 RunResult run_command(const std::vector<std::string>& argv, const std::string& stdin_text) {
-    const std::string in_path = temp_path(".in"), out_path = temp_path(".out"), err_path = temp_path(".err");
+    const std::string in_path = unique_temp_path(".in"), out_path = unique_temp_path(".out");
+    const std::string err_path = unique_temp_path(".err");
     std::ofstream(in_path, std::ios::binary) << stdin_text;
 
     posix_spawn_file_actions_t actions;
@@ -86,7 +88,7 @@ RunResult run_command(const std::vector<std::string>& argv, const std::string& s
 
 RunResult run_headless(const std::string& program, const std::string& keys,
                        const std::vector<std::string>& extra_args) {
-    const std::string text_path = temp_path(".txt"), png_path = temp_path(".png");
+    const std::string text_path = unique_temp_path(".txt"), png_path = unique_temp_path(".png");
     std::vector<std::string> argv = {bin_path(program), "--headless", "--keys", keys,
                                      "--text", text_path, "--screenshot", png_path};
     argv.insert(argv.end(), extra_args.begin(), extra_args.end());

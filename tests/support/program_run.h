@@ -27,6 +27,10 @@ struct RunResult {
     std::string cells(int column, int row, int length) const;
 };
 
+// A file name in the temporary folder that no other test, process or build
+// tree uses: the process id and a counter.
+std::string unique_temp_path(const std::string& suffix);
+
 // Path of a program or tool built into the build's bin folder.
 std::string bin_path(const std::string& name);
 
