@@ -7,16 +7,15 @@
 #include <cstring>
 #include <vector>
 
+#include "pixels.h"
+
 namespace pc {
 namespace {
 
 // GIF keeps a frame's delay in 16 bits of hundredths.
 constexpr int kLongestDelayCs = 65535;
 
-Rgb colour_of(const Picture& p, std::size_t i) {
-    const std::uint8_t value = p.index[i];
-    return value < p.palette.size() ? p.palette[value] : Rgb{0, 0, 0};
-}
+Rgb colour_of(const Picture& p, std::size_t i) { return pixel_colour(p, p.index[i]); }
 
 // GIF colour tables hold a power of two of entries; the unused ones are black.
 ColorMapObject* colour_map(const std::vector<Rgb>& palette) {
