@@ -37,8 +37,8 @@ constexpr const char* kFooter =
     "  the window earlier ends the program with exit code 255.\n"
     "Terminal: Ctrl+C is Ctrl-Break (a terminal has no Break key).\n"
     "Exit codes: 0 normal end, 106 an entry that is not a number, 255 Ctrl-Break, 124 headless run waiting\n"
-    "  for a key that the script never gives, 2 a bad option or a file that cannot be written at the end.\n"
-    "Files written at the end replace a regular file (its mode kept, not its hard links) and nothing else.\n";
+    "  for a key that the script never gives, 2 a bad option or a file that cannot be written.\n"
+    "Files written replace a regular file (its mode kept, not its hard links) and nothing else.\n";
 
 struct RawOptions {
     bool headless = false, window = false, terminal = false;
