@@ -128,6 +128,27 @@ void ExpectTables(const RunResult& r, const Experiment& e) {
     }
 }
 
+// The throws of --data's rows: numbered from 1, the sum that of the two dice.
+Experiment ExperimentOfTheRows(const RunResult& r) {
+    Experiment e;
+    EXPECT_FALSE(r.data.empty());
+    if (r.data.empty()) return e;
+    EXPECT_EQ(r.data[0], (std::vector<std::string>{"throw", "first", "second", "sum"}));
+    for (std::size_t i = 1; i < r.data.size(); ++i) {
+        const std::vector<std::string>& row = r.data[i];
+        if (row.size() != 4) {
+            ADD_FAILURE() << "row " << i << " has " << row.size() << " values";
+            continue;
+        }
+        EXPECT_EQ(row[0], std::to_string(i));
+        const Throw t{std::stoi(row[1]), std::stoi(row[2])};
+        EXPECT_EQ(row[3], std::to_string(t.sum())) << "row " << i;
+        e.throws.push_back(t);
+        ++e.counts[static_cast<std::size_t>(t.sum())];
+    }
+    return e;
+}
+
 // ---------------------------------------------------------------------------
 // The prompt
 
@@ -227,6 +248,30 @@ TEST(DiceHistogram, ScaleFollowsTheNumberOfThrows) {
         const Experiment e = Simulate(kClock, c.throwCount);
         ExpectTables(r, e);
         ExpectHistogram(r, e.counts, c.scale);
+    }
+}
+
+// --data: a row for every throw, the model's throws, and counts that give
+// the final screen's table and histogram.
+TEST(DiceData, RowsAgreeWithTheFinalScreen) {
+    struct Case {
+        std::string clock;
+        int throwCount, scale;
+    };
+    const Case cases[] = {{kClock, 200, 1}, {"13:45:27.31", 1000, 5}, {"23:59:59.99", 2500, 13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clock + ", " + std::to_string(c.throwCount) + " throws");
+        const RunResult r = testing_support::run_headless_with_data("dice", std::to_string(c.throwCount) + "\n",
+                                                                    {"--clock", c.clock});
+        EXPECT_EQ(r.exit_code, 0);
+        const Experiment rows = ExperimentOfTheRows(r);
+        ASSERT_EQ(rows.throws.size(), static_cast<std::size_t>(c.throwCount));
+        const Experiment model = Simulate(c.clock, c.throwCount);
+        for (int i = 0; i < c.throwCount; ++i) {
+            ASSERT_EQ(rows.throws[i].text(), model.throws[i].text()) << "throw " << i + 1;
+        }
+        ExpectTables(r, rows);
+        ExpectHistogram(r, rows.counts, c.scale);
     }
 }
 

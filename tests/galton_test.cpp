@@ -333,6 +333,55 @@ TEST(GaltonFalls, CountsFromTheChosenSeed) {
     }
 }
 
+// --data's bins, 1 to 8 from the left, one row per ball in its order.
+std::vector<int> BinsOfTheRows(const RunResult& r) {
+    std::vector<int> bins;
+    EXPECT_FALSE(r.data.empty());
+    if (r.data.empty()) return bins;
+    EXPECT_EQ(r.data[0], (std::vector<std::string>{"ball", "bin"}));
+    for (std::size_t i = 1; i < r.data.size(); ++i) {
+        const std::vector<std::string>& row = r.data[i];
+        if (row.size() != 2) {
+            ADD_FAILURE() << "row " << i << " has " << row.size() << " values";
+            continue;
+        }
+        EXPECT_EQ(row[0], std::to_string(i));
+        bins.push_back(std::stoi(row[1]));
+    }
+    return bins;
+}
+
+std::vector<int> CountsOf(const std::vector<int>& bins) {
+    std::vector<int> counts(9, 0);
+    for (const int bin : bins) {
+        if (bin >= 1 && bin <= 8) ++counts[static_cast<std::size_t>(bin)];
+    }
+    return counts;
+}
+
+// The rows give the model's falls and the counts that the labels show.
+TEST(GaltonData, RowsAgreeWithTheFinalScreen) {
+    const std::pair<int, std::vector<std::string>> cases[] = {{1, {}}, {40, {}}, {500, {}}, {300, {"--seed", "99"}}};
+    for (const auto& [balls, extra] : cases) {
+        SCOPED_TRACE(std::to_string(balls) + " balls" + (extra.empty() ? "" : ", seed " + extra[1]));
+        const RunResult r = testing_support::run_headless_with_data("galton", std::to_string(balls) + "\n", extra);
+        EXPECT_EQ(r.exit_code, 0);
+        const std::vector<int> bins = BinsOfTheRows(r);
+        EXPECT_EQ(bins, SimulateBalls(balls, extra.empty() ? 0 : 99).bins);
+        ExpectCountLabels(r, CountsOf(bins));
+    }
+}
+
+// A ball cut off by Ctrl-Break at its count label has no row: the file ends
+// with the ball before it, whose number the screen shows.
+TEST(GaltonData, ABreakRunEndsWithTheLastFinishedBall) {
+    const RunResult r = testing_support::run_headless_with_data("galton", "5\n{wait 900}{break}");
+    EXPECT_EQ(r.exit_code, kBreak);
+    EXPECT_EQ(r.cells(35, 20, 2), "4 ");
+    const std::vector<int> first_five = SimulateBalls(5).bins;
+    EXPECT_EQ(BinsOfTheRows(r), std::vector<int>(first_five.begin(), first_five.begin() + 4));
+}
+
 // Ctrl-Break during ball 5 ends the run at its count label (bin 4, row 24):
 // the piles of the first five balls stand without the polygon over them.
 TEST(GaltonFalls, PilesOfTheFirstFiveBalls) {

@@ -3,6 +3,7 @@
 // the final screen cell by cell and pixel by pixel, and the program's time.
 
 #include <cstdint>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <utility>
@@ -232,6 +233,68 @@ TEST(HatsTrials, CountsAndTimeAfterAWholeRun) {
         const int program_ms = count == 0 ? 10 : 2000 * count;
         EXPECT_NE(r.stderr_text.find("program time " + std::to_string(program_ms) + " ms"), std::string::npos)
             << label << ": " << r.stderr_text;
+    }
+}
+
+// --data against the counters: a row for every trial, numbered from 1, the
+// successes counted up from the success flags, each probability the
+// successes over the trial to 6 decimals (within half a millionth, checked
+// in integers), and the last row as the counters show it.
+void ExpectRowsAgreeWithTheCounters(const RunResult& r, int trials) {
+    ASSERT_EQ(r.data.size(), static_cast<std::size_t>(trials) + 1);
+    EXPECT_EQ(r.data[0], (std::vector<std::string>{"trial", "success", "successes", "experimental_probability"}));
+    long long successes = 0;
+    for (int trial = 1; trial <= trials; ++trial) {
+        const std::vector<std::string>& row = r.data[static_cast<std::size_t>(trial)];
+        ASSERT_EQ(row.size(), 4u) << "trial " << trial;
+        EXPECT_EQ(row[0], std::to_string(trial));
+        ASSERT_TRUE(row[1] == "0" || row[1] == "1") << "trial " << trial << ": " << row[1];
+        successes += row[1] == "1";
+        EXPECT_EQ(row[2], std::to_string(successes)) << "trial " << trial;
+        const std::regex decimals6("([01])\\.([0-9]{6})");
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(row[3], parts, decimals6)) << "trial " << trial << ": " << row[3];
+        const long long millionths = std::stoll(parts[1].str()) * 1000000 + std::stoll(parts[2].str());
+        const long long twice_off = 2 * std::llabs(millionths * trial - successes * 1000000);
+        EXPECT_LE(twice_off, trial) << "trial " << trial << ": " << row[3];
+    }
+    const std::vector<std::string>& last = r.data.back();
+    EXPECT_EQ(r.cells(66, 4, static_cast<int>(last[0].size()) + 1), last[0] + " ");
+    const std::string shown_successes = successes == 0 ? "" : last[2];
+    EXPECT_EQ(r.cells(66, 6, static_cast<int>(shown_successes.size()) + 1), shown_successes + " ");
+    EXPECT_EQ(r.cells(66, 8, static_cast<int>(last[3].size()) + 1), last[3] + " ");
+}
+
+TEST(HatsData, RowsAgreeWithTheFinalScreen) {
+    struct Case {
+        int friends, trials;
+        std::vector<std::string> extra;
+    };
+    const Case cases[] = {{3, 100, {}}, {4, 640, {}}, {9, 300, {}}, {3, 100, {"--seed", "7"}}, {5, 2000, {"--seed", "12345"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.friends) + " friends, " + std::to_string(c.trials) + " trials" +
+                     (c.extra.empty() ? "" : ", seed " + c.extra[1]));
+        const RunResult r = testing_support::run_headless_with_data("hats", FullRun(c.trials, c.friends), c.extra);
+        EXPECT_EQ(r.exit_code, 0);
+        ExpectRowsAgreeWithTheCounters(r, c.trials);
+    }
+}
+
+// A Break in the pause of a success cuts that trial off: the rows end with
+// the trial before, which is what the counters still show.
+TEST(HatsData, ABreakRunEndsWithTheLastFinishedTrial) {
+    const std::pair<int, int> cases[] = {{3, 2}, {3, 20}, {4, 2}};  // friends, k-th success
+    for (const auto& [friends, success] : cases) {
+        SCOPED_TRACE(std::to_string(friends) + " friends, success " + std::to_string(success));
+        const std::string keys =
+            "x32766\n" + std::to_string(friends) + "\n{wait " + std::to_string(2000 * success - 1000) + "}{break}";
+        const RunResult r = testing_support::run_headless_with_data("hats", keys);
+        EXPECT_EQ(r.exit_code, 255);
+        ASSERT_GE(r.data.size(), 2u);
+        const std::vector<std::string>& last = r.data.back();
+        EXPECT_EQ(last[2], std::to_string(success - 1));
+        EXPECT_EQ(r.cells(66, 4, static_cast<int>(last[0].size()) + 1), last[0] + " ");
+        EXPECT_EQ(r.cells(66, 8, static_cast<int>(last[3].size())), last[3]);
     }
 }
 

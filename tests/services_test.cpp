@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "kbd.h"
 #include "runtime.h"
 #include "support/fake_host.h"
+#include "trial.h"
 
 using testing_support::FakeHost;
 using testing_support::grid_row;
@@ -364,3 +366,25 @@ TEST(HostContract, TheEndIsShownTheLastScreenAfterEveryWayOut) {
 }
 
 }  // namespace
+
+// A trial's row as --data writes it: the screen's digits, commas between,
+// a point for the decimals, no padding.
+TEST(TrialRow, ValuesAsTheScreenWritesThem) {
+    struct Case {
+        std::vector<pc::TrialValue> row;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {{}, ""},
+        {{7}, "7"},
+        {{1, 0, 32767}, "1,0,32767"},
+        {{-5, 2147483647}, "-5,2147483647"},
+        {{12, 1, 3, {Real(3) / Real(12), 6}}, "12,1,3,0.250000"},
+        {{{Real(2) / Real(3), 6}}, "0.666667"},
+        {{{Real(1), 6}, {Real(1) / Real(36), 2}}, "1.000000,0.03"},
+        {{{Real(-7) / Real(2), 2}, 4}, "-3.50,4"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pc::trial_row_text(std::span<const pc::TrialValue>(c.row.data(), c.row.size())), c.text) << c.text;
+    }
+}

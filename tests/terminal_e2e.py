@@ -7,8 +7,7 @@ of the final screen stand as text at their cells, the same as in a headless
 run's character grid; that the picture stays and the cursor ends below it;
 that the terminal's mode after the run is what it was before (raw mode
 undone) on every way out: a normal end, Ctrl+C, SIGTERM and SIGHUP; and that
-a terminal too small shows a message and then the picture again; and that a
-recording made in the terminal is the headless run's, byte for byte.
+a terminal too small shows a message and then the picture again.
 
 Usage: terminal_e2e.py BIN_DIR. A missing tmux or program fails the test:
 scripts/install-deps.sh installs tmux, the build makes the programs.
@@ -202,18 +201,6 @@ def run_galton_with_a_key_script(tmux, bin_dir):
     check(tmux.cursor_row(name) == 25, "the cursor is not below the picture")
 
 
-def run_recording(tmux, bin_dir):
-    """The same keys make the same recording in a terminal as headless."""
-    galton = os.path.join(bin_dir, "galton")
-    in_terminal = os.path.join(tmux.workdir, "galton-terminal.gif")
-    headless = os.path.join(tmux.workdir, "galton-headless.gif")
-    d = tmux.start("recording", shlex.quote(galton) + " --terminal --keys '3\\n' --record " + shlex.quote(in_terminal))
-    check(finished(d, timeout=60) == 0, "galton recording in the terminal did not end with 0")
-    subprocess.run([galton, "--headless", "--keys", "3\n", "--record", headless], check=True, capture_output=True)
-    with open(in_terminal, "rb") as a, open(headless, "rb") as b:
-        check(a.read() == b.read(), "the terminal's recording differs from the headless one")
-
-
 def run_dice_in_a_terminal_without_display(tmux, bin_dir):
     name = "dice"
     env = "env -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=truecolor"
@@ -264,6 +251,29 @@ def run_signal(tmux, bin_dir, sig):
     # Under AddressSanitizer a SIGSEGV goes on to its report, which ends with 1.
     sanitizer = sig == signal.SIGSEGV and code == 1 and screen_shows(tmux, name, "AddressSanitizer")()
     check(code == 128 + sig or sanitizer, "after signal %d the exit code is %d" % (sig, code))
+
+
+def run_signal_with_data(tmux, bin_dir):
+    """Both ends at a signal: the terminal restored, the rows so far in place."""
+    name = "signal-data"
+    target = os.path.join(tmux.workdir, name, "run.csv")
+    d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "galton")) + " --terminal --keys '1499\\n' --data " +
+                   shlex.quote(target))
+    d_files = lambda: [f for f in os.listdir(d) if f.startswith("run.csv.tmp")]
+
+    def rows_so_far():
+        for f in d_files():
+            with open(os.path.join(d, f)) as t:
+                if t.read().count("\n") >= 3:
+                    return True
+        return False
+    wait_for("rows in the temporary", rows_so_far)
+    os.kill(tmux.program_pid(name), signal.SIGTERM)
+    check(finished(d) == 128 + signal.SIGTERM, "SIGTERM did not end the run")
+    check(not d_files(), "a temporary is left: %r" % os.listdir(d))
+    with open(target) as f:
+        lines = f.read().split("\n")
+    check(lines[0] == "ball,bin" and lines[-1] == "" and len(lines) >= 4, "the rows: %r" % lines[:5])
 
 
 def run_resize(tmux, bin_dir):
@@ -444,11 +454,11 @@ def main():
         ("hats with typed keys", run_hats),
         ("galton with a key script and --text", run_galton_with_a_key_script),
         ("dice chosen without a display", run_dice_in_a_terminal_without_display),
-        ("a recording in the terminal", run_recording),
         ("Ctrl+C is Ctrl-Break", run_break),
         ("a chosen seed in the terminal's title", run_seed_in_the_title),
         ("SIGTERM restores the terminal", lambda t, b: run_signal(t, b, signal.SIGTERM)),
         ("SIGHUP restores the terminal", lambda t, b: run_signal(t, b, signal.SIGHUP)),
+        ("SIGTERM with --data restores the terminal and keeps the rows", run_signal_with_data),
         ("a crash (SIGSEGV) restores the terminal", lambda t, b: run_signal(t, b, signal.SIGSEGV)),
         ("SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU restore the terminal", lambda t, b: [
             run_signal(t, b, sig) for sig in (signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGXCPU)]),

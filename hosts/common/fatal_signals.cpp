@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,10 +20,12 @@ constexpr std::array kFatalSignals = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGT
 
 // The temporaries to remove. A slot's path is written before `used` is set
 // and `used` cleared before the path changes, so a handler that sees `used`
-// reads a whole path.
+// reads a whole path; the same holds for `target` and `renamed`.
 struct TemporarySlot {
     volatile sig_atomic_t used = 0;
+    volatile sig_atomic_t renamed = 0;  // put into place at the end, not removed
     char path[PATH_MAX] = {};
+    char target[PATH_MAX] = {};
 };
 constexpr int kSlots = 8;
 TemporarySlot g_temporaries[kSlots];
@@ -31,18 +34,17 @@ struct sigaction g_previous[_NSIG];
 bool g_ever_installed[_NSIG] = {};
 bool g_exit_hooked = false;
 
-// Async-signal-safe: unlink(2) only.
-void remove_temporaries() {
+// Async-signal-safe: unlink(2) and rename(2) only.
+void put_away_temporaries() {
     for (TemporarySlot& slot : g_temporaries) {
-        if (slot.used) {
-            unlink(slot.path);
-            slot.used = 0;
-        }
+        if (!slot.used) continue;
+        if (!slot.renamed || std::rename(slot.path, slot.target) != 0) unlink(slot.path);
+        slot.used = 0;
     }
 }
 
 void on_fatal_signal(int sig) {
-    remove_temporaries();
+    put_away_temporaries();
     sigaction(sig, &g_previous[sig], nullptr);
     sigset_t set;
     sigemptyset(&set);
@@ -87,7 +89,7 @@ void install_fatal_signal_cleanup() {
     ignore_pipe_and_file_size_signals();
     for (int sig : kFatalSignals) install_one(sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_one(sig);
-    if (!g_exit_hooked) std::atexit(remove_temporaries);
+    if (!g_exit_hooked) std::atexit(put_away_temporaries);
     g_exit_hooked = true;
 }
 
@@ -97,10 +99,20 @@ int register_temporary(const char* path) {
         TemporarySlot& slot = g_temporaries[i];
         if (slot.used) continue;
         std::strcpy(slot.path, path);
+        slot.renamed = 0;
         slot.used = 1;
         return i;
     }
     return -1;
+}
+
+bool rename_temporary_at_any_end(int slot, const char* target) {
+    if (slot < 0 || slot >= kSlots || std::strlen(target) >= PATH_MAX) return false;
+    TemporarySlot& s = g_temporaries[slot];
+    s.renamed = 0;
+    std::strcpy(s.target, target);
+    s.renamed = 1;
+    return true;
 }
 
 void unregister_temporary(int slot) {

@@ -22,7 +22,7 @@ void ignore_pipe_and_file_size_signals();
 
 // Installs a handler for every catchable signal whose default action ends
 // the process (a signal ignored stays ignored): it removes the registered
-// temporaries, restores the action found before it and raises the signal
+// temporaries (or renames those written as they go into place), restores the action found before it and raises the signal
 // again. Also removes them at exit(). May be called again: it puts its
 // handler back where a host has reset a signal to its default.
 void install_fatal_signal_cleanup();
@@ -32,6 +32,11 @@ void install_fatal_signal_cleanup();
 // Call with the fatal signals blocked between creating the file and this,
 // so that no signal finds the file unregistered (see FatalSignalsBlocked).
 int register_temporary(const char* path);
+// The file in `slot` is written as it goes and whole after every flush:
+// from now on a fatal signal or exit() renames it to `target` (copied)
+// instead of removing it, so that what was written so far is kept. False
+// if the path is too long.
+bool rename_temporary_at_any_end(int slot, const char* target);
 // The file was renamed or removed: forget it.
 void unregister_temporary(int slot);
 

@@ -252,6 +252,21 @@ bool OutputFile::commit(std::string& error) {
     return ok;
 }
 
+bool OutputFile::keep_at_any_end(std::string& error) {
+    if (to_stdout_) return true;
+    if (!stream_) {
+        error = quoted(shown_path_) + ": not open";
+        return false;
+    }
+    struct stat old {};
+    if (lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) keep_attributes(fileno(stream_), old);
+    if (!rename_temporary_at_any_end(temp_slot_, target_.c_str())) {
+        error = quoted(shown_path_) + ": cannot keep track of the temporary file";
+        return false;
+    }
+    return true;
+}
+
 void OutputFile::discard() {
     if (to_stdout_) {
         std::fflush(stdout);

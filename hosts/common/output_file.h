@@ -15,6 +15,8 @@
 //  - The temporary is removed on every way out that runs code: commit
 //    failure, the OutputFile's destructor, exit(), and every catchable
 //    signal whose default action ends the process (see fatal_signals.h).
+//    A file written as it goes (--data) asks instead to be renamed into
+//    place on exit() and on those signals (keep_at_any_end).
 //
 // How a file option uses it:
 //   1. While parsing options, before the program runs:
@@ -62,6 +64,12 @@ public:
     // error seen by the stream included) removes the temporary and fills
     // `error` with the path and the reason.
     bool commit(std::string& error);
+    // For a file written as it goes and whole after every flush (--data):
+    // from now on a fatal signal or exit() renames the temporary over the
+    // target instead of removing it, so that every end of the process keeps
+    // what was flushed. Gives the temporary the replaced file's mode and
+    // owner at once. Nothing to do for standard output.
+    bool keep_at_any_end(std::string& error);
     // Drops what was written: the temporary is removed, the target untouched.
     void discard();
 

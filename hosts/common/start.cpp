@@ -2,6 +2,7 @@
 // block, and the one way out.
 #include <cstdio>
 
+#include "data_file.h"
 #include "display.h"
 #include "fatal_signals.h"
 #include "host_factories.h"
@@ -74,6 +75,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info, void (*main_bloc
 
     std::string error;
     std::unique_ptr<Host> host = make_host(options, info, error);
+    if (host) host = with_data_file(std::move(host), options.data_path, info, error);
     if (!host) {
         std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
         return 2;

@@ -8,6 +8,9 @@ namespace pc {
 struct ProgramInfo {
     const char* name;     // "hats", "dice", "galton"
     const char* summary;  // one line for --help
+    // The header row of --data: the names of the values that the program
+    // reports for each finished trial, comma-separated, in their order.
+    const char* data_columns = "";
     // The program seeds its generator from the time of day (--clock sets
     // it), so a start value given on the command line would be lost.
     bool seeds_from_clock = false;

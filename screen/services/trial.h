@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 
 #include "real6.h"
 
@@ -17,5 +19,10 @@ struct TrialValue {
     int decimals = 0;
     bool is_real = false;
 };
+
+// A row as one line of comma-separated values, without the line end: each
+// value in the digits the screen shows (integers in minimal width, reals
+// with their decimals and no padding), with a point whatever the locale.
+std::string trial_row_text(std::span<const TrialValue> row);
 
 }  // namespace pc

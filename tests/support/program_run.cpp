@@ -103,6 +103,29 @@ RunResult run_headless(const std::string& program, const std::string& keys,
     return result;
 }
 
+RunResult run_headless_with_data(const std::string& program, const std::string& keys,
+                                 const std::vector<std::string>& extra_args) {
+    const std::string data_path = unique_temp_path(".csv");
+    std::vector<std::string> args = {"--data", data_path};
+    args.insert(args.end(), extra_args.begin(), extra_args.end());
+    RunResult result = run_headless(program, keys, args);
+    result.data = read_csv(data_path);
+    std::remove(data_path.c_str());
+    return result;
+}
+
+std::vector<std::vector<std::string>> read_csv(const std::string& path) {
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : split_lines(read_file(path))) {
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        std::string field;
+        while (std::getline(in, field, ',')) fields.push_back(field);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
 ScreenDump read_indexed_png(const std::string& path) {
     ScreenDump dump;
     png_image image{};

@@ -23,6 +23,7 @@ struct RunResult {
     std::string stderr_text;
     std::vector<std::string> text;  // 25 lines of 80 characters (UTF-8), empty if no dump
     ScreenDump screen;               // empty if no dump
+    std::vector<std::vector<std::string>> data;  // --data's rows split at commas, header first
     // The text at (column, row), both from 1, `length` cells long (ASCII only).
     std::string cells(int column, int row, int length) const;
 };
@@ -37,6 +38,13 @@ std::string bin_path(const std::string& name);
 // Runs `program --headless --keys KEYS --text T --screenshot S [extra...]`.
 RunResult run_headless(const std::string& program, const std::string& keys,
                        const std::vector<std::string>& extra_args = {});
+
+// run_headless with `--data FILE` added; the file's rows in `data`.
+RunResult run_headless_with_data(const std::string& program, const std::string& keys,
+                                 const std::vector<std::string>& extra_args = {});
+
+// A file's lines, each split at its commas; empty if the file is absent.
+std::vector<std::vector<std::string>> read_csv(const std::string& path);
 
 // Runs a command line as is (no options added); captures exit code and output.
 RunResult run_command(const std::vector<std::string>& argv, const std::string& stdin_text = "");
