@@ -21,6 +21,8 @@ import tempfile
 
 PACKAGE = "probability-lab"
 PROGRAMS = ("hats", "dice", "galton")
+# The hosts that the programs load when chosen, with the libraries they need.
+HOST_MODULES = ("window", "terminal")
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 # One short headless run of each program that ends by itself (exit 0).
 SHORT_RUNS = {
@@ -49,6 +51,7 @@ def deb_path(build, version):
 
 def expected_files(app_id):
     files = {f"usr/bin/{p}" for p in PROGRAMS}
+    files |= {f"usr/lib/{PACKAGE}/hosts/{h}.so" for h in HOST_MODULES}
     files |= {f"usr/share/man/man1/{p}.1.gz" for p in PROGRAMS}
     files |= {f"usr/share/applications/{app_id}.{p}.desktop" for p in PROGRAMS}
     files |= {f"usr/share/icons/hicolor/{s}x{s}/apps/{app_id}.{p}.png" for p in PROGRAMS for s in ICON_SIZES}
@@ -105,6 +108,9 @@ def check_contents(build, version, app_id):
         for p in PROGRAMS:
             kind = run(["file", "-b", str(unpacked / "usr/bin" / p)]).stdout
             expect(", stripped" in kind, f"usr/bin/{p} is not stripped: {kind}")
+        for h in HOST_MODULES:
+            kind = run(["file", "-b", str(unpacked / f"usr/lib/{PACKAGE}/hosts/{h}.so")]).stdout
+            expect("shared object" in kind and ", stripped" in kind, f"the {h} host is not a stripped module: {kind}")
         for s in ICON_SIZES:
             for p in PROGRAMS:
                 icon = unpacked / f"usr/share/icons/hicolor/{s}x{s}/apps/{app_id}.{p}.png"
@@ -184,6 +190,11 @@ def check_installed(build, version, app_id):
             program = root / "usr/bin" / p
             ran = run([str(program), "--headless", "--keys", SHORT_RUNS[p]], timeout=60, env={"PATH": "/usr/bin:/bin"})
             expect(ran.returncode == 0, f"installed {p} ended with {ran.returncode}: {ran.stderr}")
+            # The installed program finds its hosts: each starts and tells
+            # why it cannot run here, rather than that it cannot be loaded.
+            for host, reason in (("--window", "no display"), ("--terminal", "needs standard input and output")):
+                tried = run([str(program), host], stdin=subprocess.DEVNULL, env={"PATH": "/usr/bin:/bin"})
+                expect(tried.returncode == 2 and reason in tried.stderr, f"installed {p} {host}: {tried.stderr}")
             shown = run([str(program), "--version"])
             expect(shown.stdout == f"{p} {version}\n", f"installed {p} --version: {shown.stdout!r}")
             page = run(["man", "--warnings", "-l", str(share / f"man/man1/{p}.1.gz")],

@@ -1,5 +1,7 @@
-// The hosts that start-up chooses from. Each native host defines its own
-// factory; start.cpp stands in for the ones this build left out.
+// The hosts that start-up chooses from. The headless host is built into
+// every program; the window and the terminal host each live in a module of
+// their own, which start-up opens only when it chooses that host
+// (host_modules.h), so that their libraries load only then.
 #pragma once
 
 #include <memory>
@@ -12,11 +14,14 @@
 namespace pc {
 
 std::unique_ptr<Host> make_headless_host(const Options& options, const ProgramInfo& info);
-// These return nullptr and fill `error` when they cannot run here (no
-// display, not a terminal); they exist only where their library was built in.
+
+// The factory of a host that may be unable to run here (no display, not a
+// terminal): it then returns nullptr and fills `error`.
+using HostFactory = std::unique_ptr<Host> (*)(const Options& options, const ProgramInfo& info, std::string& error);
 std::unique_ptr<Host> make_window_host(const Options& options, const ProgramInfo& info, std::string& error);
 std::unique_ptr<Host> make_terminal_host(const Options& options, const ProgramInfo& info, std::string& error);
-bool window_host_built();
-bool terminal_host_built();
+// Under these names a module gives start-up its host's factory.
+extern "C" const HostFactory pc_window_host_factory;
+extern "C" const HostFactory pc_terminal_host_factory;
 
 }  // namespace pc

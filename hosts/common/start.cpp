@@ -6,59 +6,42 @@
 #include "display.h"
 #include "fatal_signals.h"
 #include "host_factories.h"
+#include "host_modules.h"
 #include "run.h"
 #include "start.h"
 
 namespace pc {
 
-#ifndef PC_HAVE_WINDOW_HOST
-std::unique_ptr<Host> make_window_host(const Options&, const ProgramInfo&, std::string& error) {
-    error = "this build has no window host";
-    return nullptr;
-}
-bool window_host_built() { return false; }
-#else
-bool window_host_built() { return true; }
-#endif
-
-#ifndef PC_HAVE_TERMINAL_HOST
-std::unique_ptr<Host> make_terminal_host(const Options&, const ProgramInfo&, std::string& error) {
-    error = "this build has no terminal host";
-    return nullptr;
-}
-bool terminal_host_built() { return false; }
-#else
-bool terminal_host_built() { return true; }
-#endif
-
 namespace {
 
+std::unique_ptr<Host> make_module_host(const char* name, const Options& options, const ProgramInfo& info,
+                                       std::string& error) {
+    const HostFactory make = load_host_factory(name, error);
+    return make ? make(options, info, error) : nullptr;
+}
+
 // A display gives a window, else a terminal gives the terminal host, else
-// the run is headless.
-HostKind chosen_host(HostKind asked) {
-    if (asked != HostKind::Auto) return asked;
-    if (window_host_built() && display_available()) return HostKind::Window;
-    if (terminal_host_built() && on_terminal()) return HostKind::Terminal;
-    return HostKind::Headless;
+// the run is headless. A host whose module or libraries are missing gives
+// way to the next, and so does a display that cannot be opened; a terminal
+// that cannot be taken over is an error, since a run there shows nothing.
+std::unique_ptr<Host> chosen_host(const Options& options, const ProgramInfo& info, std::string& error) {
+    if (display_available()) {
+        if (std::unique_ptr<Host> host = make_module_host("window", options, info, error)) return host;
+    }
+    if (on_terminal()) {
+        if (const HostFactory make = load_host_factory("terminal", error)) return make(options, info, error);
+    }
+    return make_headless_host(options, info);
 }
 
 std::unique_ptr<Host> make_host(const Options& options, const ProgramInfo& info, std::string& error) {
-    switch (chosen_host(options.host)) {
-        case HostKind::Window: {
-            auto host = make_window_host(options, info, error);
-            // Asked for nothing in particular: a display that cannot be opened
-            // falls back to what else is there.
-            if (!host && options.host == HostKind::Auto) {
-                if (terminal_host_built() && on_terminal()) return make_terminal_host(options, info, error);
-                return make_headless_host(options, info);
-            }
-            return host;
-        }
-        case HostKind::Terminal: return make_terminal_host(options, info, error);
-        case HostKind::Headless:
+    switch (options.host) {
+        case HostKind::Window: return make_module_host("window", options, info, error);
+        case HostKind::Terminal: return make_module_host("terminal", options, info, error);
+        case HostKind::Headless: return make_headless_host(options, info);
         case HostKind::Auto: break;
     }
-    return make_headless_host(options, info);
+    return chosen_host(options, info, error);
 }
 
 }  // namespace

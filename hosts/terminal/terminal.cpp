@@ -380,4 +380,6 @@ std::unique_ptr<Host> make_terminal_host(const Options& options, const ProgramIn
     return host;
 }
 
+extern "C" const HostFactory pc_terminal_host_factory = make_terminal_host;
+
 }  // namespace pc

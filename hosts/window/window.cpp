@@ -452,4 +452,6 @@ std::unique_ptr<Host> make_window_host(const Options& options, const ProgramInfo
     return std::make_unique<WindowHost>(options, info, std::move(video));
 }
 
+extern "C" const HostFactory pc_window_host_factory = make_window_host;
+
 }  // namespace pc

@@ -1,0 +1,120 @@
+// The window and terminal hosts as modules: a headless run loads none of
+// their libraries, a program finds its modules from its own path, and a
+// missing module is named, with the automatic choice going on to the next
+// host.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/program_run.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::bin_path;
+using testing_support::run_command;
+
+// Libraries of the displays, of sound and of the terminal's pictures.
+const char* const kHostLibraries[] = {"libSDL2", "libchafa", "libglib", "libX11", "libwayland", "libpulse", "libasound"};
+
+std::string maps_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// What a program that waits in real time has mapped once it is well into
+// its wait; the program is then stopped.
+std::string maps_while_waiting(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    std::string maps;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0];
+    } else {
+        std::this_thread::sleep_for(500ms);  // start-up is over; the key is 5 s away
+        maps = maps_of(pid);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return maps;
+}
+
+TEST(HostModules, AHeadlessRunMapsNoDisplaySoundOrTerminalLibrary) {
+    const std::string maps =
+        maps_while_waiting({bin_path("galton"), "--headless", "--realtime", "--keys", "{wait 5000}1\\n"});
+    ASSERT_NE(maps.find("libstdc++"), std::string::npos) << "the maps were read while the program ran:\n" << maps;
+    EXPECT_NE(maps.find("libpng"), std::string::npos) << "the screenshots' library is there from the start";
+    for (const char* library : kHostLibraries) {
+        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded:\n" << maps;
+    }
+}
+
+// A copy of a program in a folder of its own has no modules beside it; a
+// link to the built program finds the build's modules through it.
+class HostModulesAway : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("pc_modules_" + std::to_string(getpid()));
+        fs::create_directories(folder_ / "bin");
+        fs::create_directories(folder_ / "linked");
+        fs::copy_file(bin_path("hats"), copied(), fs::copy_options::overwrite_existing);
+        fs::create_symlink(bin_path("hats"), linked());
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string copied() const { return (folder_ / "bin" / "hats").string(); }
+    std::string linked() const { return (folder_ / "linked" / "hats").string(); }
+
+private:
+    fs::path folder_;
+};
+
+TEST_F(HostModulesAway, AMissingModuleIsNamedInOneLineAndExitsWith2) {
+    for (const char* host : {"window", "terminal"}) {
+        SCOPED_TRACE(host);
+        const auto r = run_command({copied(), std::string("--") + host});
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.stderr_text.find("hats: cannot load the " + std::string(host) + " host: "), 0u) << r.stderr_text;
+        EXPECT_NE(r.stderr_text.find(std::string("hosts/") + host + ".so"), std::string::npos) << r.stderr_text;
+        EXPECT_EQ(r.stderr_text.find('\n'), r.stderr_text.size() - 1) << "one line: " << r.stderr_text;
+    }
+}
+
+TEST_F(HostModulesAway, TheAutomaticChoiceGoesOnPastAMissingWindowModule) {
+    const auto r = run_command({"/usr/bin/env", "DISPLAY=:0", copied(), "--keys", "x100\\n3\\n{wait 100}y"});
+    EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_EQ(r.stderr_text, "");
+}
+
+TEST_F(HostModulesAway, AProgramStartedThroughALinkFindsItsModules) {
+    const auto r = run_command({linked(), "--terminal"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.stderr_text.find("needs standard input and output to be a terminal"), std::string::npos)
+        << r.stderr_text;
+}
+
+}  // namespace
