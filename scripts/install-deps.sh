@@ -11,4 +11,11 @@ apt-get install -y --no-install-recommends \
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
   libpng-dev libsdl2-dev libchafa-dev \
   xvfb xauth xdotool imagemagick tmux python3 python3-pyte \
-  dpkg-dev file help2man desktop-file-utils appstream lintian man-db gnuplot-nox
+  dpkg-dev file help2man desktop-file-utils appstream lintian man-db gnuplot-nox \
+  emscripten chromium
+
+# The browser tests drive Chromium with playwright-core from npm, which must
+# not download a browser of its own. Node and npm come from Debian unless a
+# Node with its own npm is installed already.
+command -v npm >/dev/null || apt-get install -y --no-install-recommends nodejs npm
+PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --global --no-fund --no-audit playwright-core@1.57.0

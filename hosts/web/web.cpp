@@ -1,173 +1,153 @@
-// The browser host: the screen on a <canvas>, keys from the page's keyboard
-// events, real time from the browser's clock. The programs block (Delay, key
+// The browser host: the screen on the page's <canvas>, keys from the page,
+// time from the page's clock of visible time. The programs block (Delay, key
 // reads, KeyPressed polls); Asyncify turns every wait here into a return to
-// the browser's event loop (emscripten_sleep), so the page keeps painting and
-// delivering keys while a program waits or works.
+// the browser's event loop, so the page keeps painting and taking keys while a
+// program waits or works. Every run is a fresh instance of this module (the
+// page's "Run again"), so the program-wide variables start anew.
+//
+// What the page gives this module (shell.html, `Module.page`): paint, beep,
+// nextKey, wait, visibleMs, ended, refused. Its address is argv[1].
 #include <emscripten.h>
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "address.h"
 #include "font8x8.h"
-#include "host.h"
+#include "pace.h"
 #include "picture.h"
 #include "pixels.h"
 #include "run.h"
+#include "script_feeder.h"
 #include "start.h"
+#include "time_of_day.h"
 
 // --- The page side --------------------------------------------------------
-
-// Keys: keydown on the document, translated to what the PC's keyboard gave
-// and handed to web_key / web_break. Keys the PC had no use for go on to the
-// browser (so that its own shortcuts still work).
 // clang-format off
-EM_JS(void, web_listen_to_keys, (), {
-    const extended = {ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
-                      F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68};
-    const control = {Enter: 13, Backspace: 8, Escape: 27, Tab: 9};
-    document.addEventListener('keydown', function(e) {
-        // AltGr comes as Ctrl+Alt on some systems; what it types is a character.
-        const altGraph = (e.ctrlKey && e.altKey) || (e.getModifierState && e.getModifierState('AltGraph'));
-        const isBreak = e.ctrlKey && (e.code === 'Pause' || e.key === 'Pause' || e.key === 'Cancel' ||
-                                      (e.shiftKey && (e.key === 'B' || e.key === 'b')));
-        if (isBreak) {
-            Module._web_break();
-        } else if (e.key in extended && !e.ctrlKey && !e.altKey && !e.metaKey) {
-            Module._web_key(0, 1, extended[e.key]);
-        } else if (e.key in control && !e.altKey && !e.metaKey) {
-            Module._web_key(control[e.key], 0, 0);
-        } else if (e.ctrlKey && !e.altKey && !e.metaKey && !altGraph && /^[a-zA-Z]$/.test(e.key)) {
-            Module._web_key(e.key.toUpperCase().charCodeAt(0) - 64, 0, 0);
-        } else if (((!e.ctrlKey && !e.metaKey) || altGraph) && Array.from(e.key).length === 1) {
-            Module._web_key(e.key.codePointAt(0), 0, 0);
-        } else {
-            return;
-        }
-        e.preventDefault();
-    });
-});
 
-// Paints width x height RGBA pixels into the canvas, sized to the screen mode;
-// the page's CSS scales it to the 4:3 frame.
+// Paints width x height RGBA pixels, one canvas pixel per screen pixel.
 EM_JS(void, web_paint, (const std::uint8_t* rgba, int width, int height), {
-    const canvas = document.getElementById('screen');
-    if (!canvas) return;
-    if (canvas.width !== width || canvas.height !== height) {
-        canvas.width = width;
-        canvas.height = height;
-    }
-    const pixels = new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4));
-    canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+    Module.page.paint(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
 
-EM_JS(void, web_set_status, (const char* text), {
-    const status = document.getElementById('status');
-    if (status) status.textContent = UTF8ToString(text);
-});
+EM_JS(void, web_beep, (), { Module.page.beep(); });
 
-// The local time of day in hundredths of a second since midnight.
-EM_JS(int, web_hundredths_since_midnight, (), {
-    const d = new Date();
-    return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 100 + Math.floor(d.getMilliseconds() / 10);
-});
+// The next key the page has taken for the program (packed as in page_key
+// below), or -1.
+EM_JS(int, web_next_key, (), { return Module.page.nextKey(); });
 
-// One beep for the PC's bell (browsers allow sound once the page has had a key).
-EM_JS(void, web_beep, (), {
-    try {
-        const AudioContext = window.AudioContext || window.webkitAudioContext;
-        if (!AudioContext) return;
-        if (!Module.audio) Module.audio = new AudioContext();
-        const osc = Module.audio.createOscillator();
-        const gain = Module.audio.createGain();
-        osc.type = 'square';
-        osc.frequency.value = 800;
-        gain.gain.value = 0.1;
-        osc.connect(gain).connect(Module.audio.destination);
-        osc.start();
-        osc.stop(Module.audio.currentTime + 0.2);
-    } catch (e) {
-    }
+// Milliseconds of time during which the page was visible: the program's
+// clock stands still while the tab is hidden.
+EM_JS(double, web_visible_ms, (), { return Module.page.visibleMs(); });
+
+// Returns after `timeout_ms` of visible time (never, if negative) or as soon
+// as a key comes or the page is hidden or shown; no timer runs while hidden.
+EM_ASYNC_JS(void, web_wait, (double timeout_ms), { await Module.page.wait(timeout_ms); });
+
+EM_JS(void, web_ended, (int exit_code), { Module.page.ended(exit_code); });
+
+EM_JS(void, web_refused, (const char* fault, const char* option, const char* value, int offset), {
+    Module.page.refused(UTF8ToString(fault), UTF8ToString(option), UTF8ToString(value), offset);
 });
 // clang-format on
 
 namespace pc {
 namespace {
 
-// Keys typed on the page wait here until the program's next host call, the
-// moment the PC's keyboard would have put them into its buffer.
-struct PageKeys {
-    std::deque<Key> keys;
-    bool break_pressed = false;
-};
-
-PageKeys& page_keys() {
-    static PageKeys keys;
-    return keys;
-}
-
-// About one frame of the browser: the longest the page goes unpainted and
-// without a look at its events while a program runs.
+// About one frame of the browser: the longest a computing program goes on
+// before the page paints and looks at its events, and the wait of a
+// KeyPressed poll that found no key.
 constexpr double kFrameMs = 16.0;
+
+// The page packs a key into one number: its kind times 2^24 plus its code.
+enum PageKeyKind { kCharacter = 0, kExtended = 1, kBreak = 2 };
+constexpr int kKindUnit = 1 << 24;
+
+void pass_page_key(int packed, KeyPort& keys) {
+    const int kind = packed / kKindUnit, code = packed % kKindUnit;
+    if (kind == kBreak) {
+        keys.press_break();
+    } else if (kind == kExtended) {
+        keys.push_key(Key::extended_key(static_cast<std::uint8_t>(code)));
+    } else {
+        // Control codes come as they are; characters as Unicode code points,
+        // of which the PC's character set has 256.
+        const int pc_code = code < 32 ? code : unicode_to_code(static_cast<char32_t>(code));
+        if (pc_code >= 0 && pc_code < 256) keys.push_key(Key::character(static_cast<std::uint8_t>(pc_code)));
+    }
+}
 
 class WebHost final : public Host {
 public:
-    WebHost() : start_ms_(emscripten_get_now()) { web_listen_to_keys(); }
-
-    std::uint64_t now_ms() { return static_cast<std::uint64_t>(emscripten_get_now() - start_ms_); }
+    explicit WebHost(const Options& options)
+        : options_(options), feeder_(options_.keys), start_of_day_(start_time_of_day(options_)),
+          start_visible_ms_(web_visible_ms()) {}
 
     TimeOfDay time_of_day() override {
-        int hundredths = web_hundredths_since_midnight();
-        TimeOfDay t;
-        t.hundredths = hundredths % 100;
-        hundredths /= 100;
-        t.second = hundredths % 60;
-        hundredths /= 60;
-        t.minute = hundredths % 60;
-        t.hour = hundredths / 60;
-        return t;
+        return time_of_day_after(start_of_day_, static_cast<std::uint64_t>(program_ms()));
     }
 
-    // A program that only computes and draws still gives the browser a turn
-    // every frame, or the page would freeze until it waits.
     void present(const Machine& m, KeyPort& keys) override {
-        if (emscripten_get_now() - last_turn_ms_ < kFrameMs) return;
+        if (web_visible_ms() - last_turn_ms_ < kFrameMs) return;
         show(m);
-        give_browser_a_turn(keys, 0);
+        give_page_a_turn(keys, 0);
     }
 
     void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override {
+        // From the call: the painting is part of the Delay, as the PC's
+        // screen cost its program nothing.
+        const double deadline = pace_.deadline(program_ms(), static_cast<double>(ms));
         show(m);
-        const double deadline = emscripten_get_now() + static_cast<double>(ms);
-        do {
-            give_browser_a_turn(keys, static_cast<int>(deadline - emscripten_get_now()));
-        } while (emscripten_get_now() < deadline);
+        for (double left = deadline - program_ms(); left > 0; left = deadline - program_ms()) {
+            give_page_a_turn(keys, left / options_.speed);
+        }
+        pace_.woke(deadline, program_ms());
     }
 
     void wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) override {
         show(m);
-        take_page_keys(keys);
+        take_keys(keys);
         if (kind == KeyWait::Poll) {
-            if (!m.key_waiting() && !m.break_pending()) give_browser_a_turn(keys, static_cast<int>(kFrameMs));
+            if (!key_or_break(m)) give_page_a_turn(keys, std::min(kFrameMs, real_ms_to_next_scripted_key()));
             return;
         }
-        while (!m.key_waiting() && !m.break_pending()) {
-            give_browser_a_turn(keys, static_cast<int>(kFrameMs));
-            show(m);
-        }
+        pace_.forgive();
+        while (!key_or_break(m)) give_page_a_turn(keys, real_ms_to_next_scripted_key());
     }
 
     int finish(const Machine& m, int exit_code) override {
         show(m);
-        std::string text = "The program has ended";
-        if (exit_code != 0) text += " (exit code " + std::to_string(exit_code) + ")";
-        text += ".";
-        web_set_status(text.c_str());
+        web_ended(exit_code);
         return exit_code;
     }
 
 private:
+    double program_ms() const { return (web_visible_ms() - start_visible_ms_) * options_.speed; }
+
+    static bool key_or_break(const Machine& m) { return m.key_waiting() || m.break_pending(); }
+
+    // Real milliseconds until the key script's next key is due; negative
+    // (wait for ever) when the script has no more keys.
+    double real_ms_to_next_scripted_key() const {
+        const std::optional<std::uint64_t> next = feeder_.next_at();
+        if (!next) return -1;
+        return std::max(0.0, (static_cast<double>(*next) - program_ms()) / options_.speed);
+    }
+
+    void give_page_a_turn(KeyPort& keys, double timeout_ms) {
+        web_wait(timeout_ms);
+        last_turn_ms_ = web_visible_ms();
+        take_keys(keys);
+    }
+
+    // Keys reach the machine at the program's next host call, the moment the
+    // PC's keyboard would have put them into its buffer.
+    void take_keys(KeyPort& keys) {
+        feeder_.deliver_due(keys, static_cast<std::uint64_t>(program_ms()));
+        for (int packed = web_next_key(); packed >= 0; packed = web_next_key()) pass_page_key(packed, keys);
+    }
+
     // Paints the screen if it changed since the last paint, and sounds new bells.
     void show(const Machine& m) {
         if (m.bells() != bells_heard_) {
@@ -182,21 +162,11 @@ private:
         web_paint(rgba.data(), picture.width, picture.height);
     }
 
-    void give_browser_a_turn(KeyPort& keys, int ms) {
-        emscripten_sleep(ms > 0 ? static_cast<unsigned>(ms) : 0);
-        last_turn_ms_ = emscripten_get_now();
-        take_page_keys(keys);
-    }
-
-    static void take_page_keys(KeyPort& keys) {
-        PageKeys& page = page_keys();
-        for (const Key& k : page.keys) keys.push_key(k);
-        page.keys.clear();
-        if (page.break_pressed) keys.press_break();
-        page.break_pressed = false;
-    }
-
-    double start_ms_;
+    const Options options_;
+    ScriptFeeder feeder_;
+    const TimeOfDay start_of_day_;
+    const double start_visible_ms_;
+    DelayPace pace_;
     double last_turn_ms_ = 0;
     bool painted_ = false;
     std::uint64_t painted_version_ = 0;
@@ -205,24 +175,18 @@ private:
 
 }  // namespace
 
-// The browser gives no command line: every run is the plain interactive one.
-int run_program(int, char**, const ProgramInfo&, void (*main_block)()) {
-    WebHost host;
+// The page's address is the command line: a malformed option is reported on
+// the page, and the program does not start.
+int run_program(int argc, char** argv, const ProgramInfo&, void (*main_block)()) {
+    Options options;
+    AddressError error;
+    if (!parse_address_options(argc > 1 ? argv[1] : "", options, error)) {
+        web_refused(address_fault_name(error.fault), error.option.c_str(), error.value.c_str(),
+                    static_cast<int>(error.offset));
+        return 2;
+    }
+    WebHost host(options);
     return run_on_host(host, main_block);
 }
 
 }  // namespace pc
-
-// Called from the page's key handler: a character as a Unicode code point, or
-// an extended key as its scan code.
-extern "C" EMSCRIPTEN_KEEPALIVE void web_key(int code, int extended, int scan_code) {
-    pc::PageKeys& page = pc::page_keys();
-    if (extended) {
-        page.keys.push_back(pc::Key::extended_key(static_cast<std::uint8_t>(scan_code)));
-        return;
-    }
-    const int machine_code = code < 32 ? code : pc::unicode_to_code(static_cast<char32_t>(code));
-    if (machine_code >= 0 && machine_code < 256) page.keys.push_back(pc::Key::character(static_cast<std::uint8_t>(machine_code)));
-}
-
-extern "C" EMSCRIPTEN_KEEPALIVE void web_break() { pc::page_keys().break_pressed = true; }

@@ -1,0 +1,121 @@
+#include "address.h"
+
+#include "option_values.h"
+
+namespace pc {
+namespace {
+
+// Each parser takes a decoded value; on failure it may set the offset.
+using ValueParser = bool (*)(const std::string& value, Options& options, std::size_t& offset);
+
+bool parse_keys(const std::string& value, Options& options, std::size_t& offset) {
+    KeyScriptError error;
+    if (parse_key_script(value, options.keys, error)) return true;
+    offset = error.offset;
+    return false;
+}
+
+bool parse_clock(const std::string& value, Options& options, std::size_t&) {
+    TimeOfDay t;
+    if (!parse_time_of_day(value, t)) return false;
+    options.clock = t;
+    return true;
+}
+
+// The digits that --speed takes, in its range.
+bool parse_speed(const std::string& value, Options& options, std::size_t&) {
+    return parse_decimal_in_range(value, "0.1", "100", options.speed);
+}
+
+struct AddressOption {
+    const char* name;
+    ValueParser parse;
+};
+
+constexpr AddressOption kAddressOptions[] = {
+    {"keys", parse_keys},
+    {"clock", parse_clock},
+    {"speed", parse_speed},
+};
+constexpr std::size_t kOptionCount = sizeof(kAddressOptions) / sizeof(kAddressOptions[0]);
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Form decoding, as the browser's own URLSearchParams does it.
+bool decode(std::string_view text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%') {
+            const int high = i + 2 < text.size() ? hex_digit(text[i + 1]) : -1;
+            const int low = i + 2 < text.size() ? hex_digit(text[i + 2]) : -1;
+            if (high < 0 || low < 0) return false;
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return true;
+}
+
+bool refuse(AddressError& error, AddressFault fault, std::string option, std::string value) {
+    error.fault = fault;
+    error.option = std::move(option);
+    error.value = std::move(value);
+    return false;
+}
+
+// One "name=value" piece of the query.
+bool parse_piece(std::string_view piece, Options& options, bool (&seen)[kOptionCount], AddressError& error) {
+    const std::size_t equals = piece.find('=');
+    std::string name, value;
+    const bool decoded = decode(piece.substr(0, equals), name) &&
+                         (equals == std::string_view::npos || decode(piece.substr(equals + 1), value));
+    if (!decoded) return refuse(error, AddressFault::BadEncoding, std::string(piece), "");
+    for (std::size_t i = 0; i < kOptionCount; ++i) {
+        if (name != kAddressOptions[i].name) continue;
+        if (seen[i]) return refuse(error, AddressFault::Repeated, name, value);
+        seen[i] = true;
+        error.offset = 0;
+        if (!kAddressOptions[i].parse(value, options, error.offset)) {
+            return refuse(error, AddressFault::Malformed, name, value);
+        }
+        return true;
+    }
+    return refuse(error, AddressFault::Unknown, name, value);
+}
+
+}  // namespace
+
+bool parse_address_options(std::string_view query, Options& options, AddressError& error) {
+    bool seen[kOptionCount] = {};
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view piece = query.substr(0, amp);
+        // "a&&b" and a trailing '&' leave empty pieces, which say nothing.
+        if (!piece.empty() && !parse_piece(piece, options, seen, error)) return false;
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return true;
+}
+
+const char* address_fault_name(AddressFault fault) {
+    switch (fault) {
+        case AddressFault::BadEncoding: return "encoding";
+        case AddressFault::Unknown: return "unknown";
+        case AddressFault::Repeated: return "repeated";
+        case AddressFault::Malformed: return "malformed";
+    }
+    return "malformed";
+}
+
+}  // namespace pc

@@ -1,0 +1,104 @@
+// The page's address as its command line: what each option sets, and how a
+// malformed address is refused (which fault, which option, where in ?keys=).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "address.h"
+
+namespace {
+
+using pc::AddressError;
+using pc::AddressFault;
+using pc::Options;
+
+Options parsed(const std::string& query) {
+    Options options;
+    AddressError error;
+    EXPECT_TRUE(pc::parse_address_options(query, options, error))
+        << query << ": " << pc::address_fault_name(error.fault) << " " << error.option;
+    return options;
+}
+
+TEST(WebAddress, WhatEachOptionSets) {
+    EXPECT_TRUE(parsed("").keys.keys.empty());
+    EXPECT_DOUBLE_EQ(parsed("").speed, 1.0);
+    EXPECT_FALSE(parsed("").clock.has_value());
+
+    // Form encoding: %0A is a line end (Enter), '+' a blank, %7B %7D braces.
+    const Options typed = parsed("keys=12%0A+%7Bbs%7D");
+    ASSERT_EQ(typed.keys.keys.size(), 5u);
+    EXPECT_EQ(typed.keys.keys[0].key, pc::Key::character('1'));
+    EXPECT_EQ(typed.keys.keys[2].key, pc::Key::character(13));
+    EXPECT_EQ(typed.keys.keys[3].key, pc::Key::character(' '));
+    EXPECT_EQ(typed.keys.keys[4].key, pc::Key::character(8));
+
+    const Options clocked = parsed("clock=23:59:59.99&speed=2.5");
+    ASSERT_TRUE(clocked.clock.has_value());
+    EXPECT_EQ(clocked.clock->hour, 23);
+    EXPECT_EQ(clocked.clock->minute, 59);
+    EXPECT_EQ(clocked.clock->second, 59);
+    EXPECT_EQ(clocked.clock->hundredths, 99);
+    EXPECT_DOUBLE_EQ(clocked.speed, 2.5);
+
+    // The ends of the speed's range, and empty pieces that say nothing.
+    EXPECT_DOUBLE_EQ(parsed("speed=0.1").speed, 0.1);
+    EXPECT_DOUBLE_EQ(parsed("&&speed=100&").speed, 100.0);
+}
+
+TEST(WebAddress, RefusedWithTheFaultAndTheOption) {
+    struct Case {
+        std::string query;
+        AddressFault fault;
+        std::string option;
+    };
+    const std::vector<Case> cases = {
+        {"speed=0.09", AddressFault::Malformed, "speed"},
+        {"speed=100.5", AddressFault::Malformed, "speed"},
+        {"speed=", AddressFault::Malformed, "speed"},
+        {"speed", AddressFault::Malformed, "speed"},
+        {"speed=1e1", AddressFault::Malformed, "speed"},
+        {"speed=inf", AddressFault::Malformed, "speed"},
+        {"speed=0x10", AddressFault::Malformed, "speed"},
+        {"speed=1.2.3", AddressFault::Malformed, "speed"},
+        {"speed=10.", AddressFault::Malformed, "speed"},
+        {"speed=+2", AddressFault::Malformed, "speed"},
+        {"speed=-1", AddressFault::Malformed, "speed"},
+        {"clock=24:00:00.00", AddressFault::Malformed, "clock"},
+        {"clock=12:00:00", AddressFault::Malformed, "clock"},
+        {"clock=12:60:00.00", AddressFault::Malformed, "clock"},
+        {"clock=12.00.00.00", AddressFault::Malformed, "clock"},
+        {"keys=%7Bnope%7D", AddressFault::Malformed, "keys"},
+        {"keys=1&keys=2", AddressFault::Repeated, "keys"},
+        {"Speed=2", AddressFault::Unknown, "Speed"},
+        {"fps=60", AddressFault::Unknown, "fps"},
+        {"keys=%zz", AddressFault::BadEncoding, "keys=%zz"},
+        {"keys=%4", AddressFault::BadEncoding, "keys=%4"},
+        {"speed=2&clock=bad", AddressFault::Malformed, "clock"},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        AddressError error;
+        EXPECT_FALSE(pc::parse_address_options(c.query, options, error)) << c.query;
+        EXPECT_EQ(error.fault, c.fault) << c.query;
+        EXPECT_EQ(error.option, c.option) << c.query;
+    }
+}
+
+TEST(WebAddress, MalformedKeysSayWhere) {
+    Options options;
+    AddressError error;
+    ASSERT_FALSE(pc::parse_address_options("keys=12%7Bwait%7D", options, error));
+    EXPECT_EQ(error.value, "12{wait}");
+    EXPECT_EQ(error.offset, 2u);
+}
+
+TEST(WebAddress, FaultNamesThePageKnows) {
+    EXPECT_STREQ(pc::address_fault_name(AddressFault::BadEncoding), "encoding");
+    EXPECT_STREQ(pc::address_fault_name(AddressFault::Unknown), "unknown");
+    EXPECT_STREQ(pc::address_fault_name(AddressFault::Repeated), "repeated");
+    EXPECT_STREQ(pc::address_fault_name(AddressFault::Malformed), "malformed");
+}
+
+}  // namespace

@@ -1,0 +1,440 @@
+// The browser edition end to end: the pages opened from disk in Chromium,
+// typed with real key events and touched on an emulated phone, their final
+// canvas compared pixel for pixel with the headless host's --screenshot of
+// the same keys. Run by web_e2e.sh, which builds the pages and names them:
+//   WEB_PAGES=build-web/bin NATIVE_BIN=build/bin CHROMIUM=/usr/bin/chromium node --test web_e2e.cjs
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { chromium, devices } = require('playwright-core');
+
+const PAGES = process.env.WEB_PAGES;
+const NATIVE_BIN = process.env.NATIVE_BIN;
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'web-e2e-'));
+
+let browser;
+before(async () => {
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM,
+    // CI runs as root, where Chromium's sandbox cannot start.
+    args: ['--no-sandbox', '--force-color-profile=srgb'],
+  });
+});
+after(async () => {
+  await browser.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// --- Helpers ---------------------------------------------------------------
+
+// The headless host's run of the same keys: its exit code and its final
+// screen as a PNG (base64).
+function headless(program, keys, ...options) {
+  const shot = path.join(scratch, `${program}-${Math.random().toString(36).slice(2)}.png`);
+  const run = spawnSync(path.join(NATIVE_BIN, program), ['--headless', '--keys', keys, '--screenshot', shot, ...options]);
+  assert.ok(fs.existsSync(shot), `${program} --keys ${JSON.stringify(keys)}: ${run.stderr}`);
+  const png = fs.readFileSync(shot).toString('base64');
+  fs.rmSync(shot);
+  return { code: run.status, png };
+}
+
+function pageUrl(program, query = '', folder = PAGES) {
+  return 'file://' + path.join(folder, `${program}.html`) + (query ? '?' + query : '');
+}
+
+async function newPage(contextOptions = {}) {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, ...contextOptions });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.errors = errors;
+  return { context, page };
+}
+
+// Opens a program's page and waits until it runs (or has refused its address).
+async function open(program, query = '', contextOptions = {}) {
+  const opened = await newPage(contextOptions);
+  await opened.page.goto(pageUrl(program, query));
+  await opened.page.waitForFunction(() => ['running', 'refused', 'ended'].includes(document.body.dataset.state));
+  return opened;
+}
+
+const state = (page) => page.evaluate(() => document.body.dataset.state);
+const statusText = (page) => page.locator('#status').textContent();
+
+// Waits for the end of the run; its exit code.
+async function ended(page, timeout = 30000) {
+  await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout });
+  return Number(await page.evaluate(() => document.body.dataset.exitCode));
+}
+
+// The canvas against a PNG, decoded by the same browser: the sizes and the
+// number of pixels that differ.
+function comparePicture(page, pngBase64) {
+  return page.evaluate(async (png) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + png;
+    await image.decode();
+    const reference = document.createElement('canvas');
+    reference.width = image.naturalWidth;
+    reference.height = image.naturalHeight;
+    const referenceContext = reference.getContext('2d');
+    referenceContext.drawImage(image, 0, 0);
+    const screen = document.getElementById('screen');
+    const result = { expected: [reference.width, reference.height], canvas: [screen.width, screen.height], differing: 0 };
+    if (screen.width !== reference.width || screen.height !== reference.height) return result;
+    const want = referenceContext.getImageData(0, 0, reference.width, reference.height).data;
+    const got = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    for (let i = 0; i < want.length; i += 4) {
+      if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) result.differing++;
+    }
+    return result;
+  }, pngBase64);
+}
+
+async function assertSamePicture(page, pngBase64, what) {
+  const r = await comparePicture(page, pngBase64);
+  assert.deepEqual(r.canvas, r.expected, `${what}: canvas size`);
+  assert.equal(r.differing, 0, `${what}: pixels that differ from the headless screenshot`);
+}
+
+// Waits until the canvas shows the picture (for a program that then waits
+// for a key).
+async function waitForPicture(page, pngBase64, what, timeout = 30000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const r = await comparePicture(page, pngBase64);
+    if (r.differing === 0 && r.canvas.join() === r.expected.join()) return;
+    if (Date.now() > until) assert.fail(`${what}: the canvas never showed the headless picture (${r.differing} differ)`);
+    await page.waitForTimeout(100);
+  }
+}
+
+// A key of a non-English keyboard that types `character` (the Italian è),
+// sent as the keyboard sends it: a keydown that names the character.
+async function pressCharacterKey(page, character, code) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: character, code, text: character });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: character, code });
+  await cdp.detach();
+}
+
+// Records, for every keydown, whether the page prevented it; the listener
+// sits on the window, after the page's own on the document.
+async function recordPrevented(page) {
+  await page.evaluate(() => {
+    window.preventedKeys = [];
+    window.addEventListener('keydown', (e) => {
+      if (!['Control', 'Shift', 'Alt'].includes(e.key)) window.preventedKeys.push([e.key, e.ctrlKey, e.defaultPrevented]);
+    });
+  });
+}
+async function takePrevented(page) {
+  return page.evaluate(() => window.preventedKeys.splice(0));
+}
+
+// --- Runs typed with real key events ---------------------------------------
+
+test('each program typed with real key events ends on the headless picture', async (t) => {
+  await t.test('galton', async () => {
+    const { context, page } = await open('galton', 'speed=100');
+    await page.keyboard.type('5');
+    await page.keyboard.press('Enter');
+    assert.equal(await ended(page), 0);
+    await assertSamePicture(page, headless('galton', '5\n').png, 'galton 5 balls');
+    assert.match(await statusText(page), /terminato/);
+    assert.deepEqual(page.errors, []);
+    await context.close();
+  });
+
+  await t.test('dice, with the clock pinned by the address and by --clock', async () => {
+    const { context, page } = await open('dice', 'clock=12:34:56.78');
+    await page.keyboard.type('250');
+    await page.keyboard.press('Enter');
+    assert.equal(await ended(page), 0);
+    await assertSamePicture(page, headless('dice', '250\n', '--clock', '12:34:56.78').png, 'dice 250 throws');
+    await context.close();
+  });
+
+  await t.test('hats, to its final wait and past it', async () => {
+    const { context, page } = await open('hats', 'speed=100');
+    await page.keyboard.press('x');
+    await page.keyboard.type('100');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('3');
+    await page.keyboard.press('Enter');
+    const expected = headless('hats', 'x100\n3\n{wait 600000}y');
+    await waitForPicture(page, expected.png, 'hats 100 trials of 3 friends');
+    assert.equal(await state(page), 'running');  // waiting for the last key
+    await page.keyboard.press('y');
+    assert.equal(await ended(page), 0);
+    await assertSamePicture(page, expected.png, 'hats after its last key');
+    await context.close();
+  });
+
+  await t.test('galton typed ahead with ?keys=', async () => {
+    const { context, page } = await open('galton', 'keys=' + encodeURIComponent('4\n') + '&speed=100');
+    assert.equal(await ended(page), 0);
+    await assertSamePicture(page, headless('galton', '4\n').png, 'galton ?keys=4');
+    await context.close();
+  });
+});
+
+test('Backspace, accented letters, error 106 and Ctrl-Break', async (t) => {
+  await t.test('an accented letter from its key ends the entry with error 106', async () => {
+    const { context, page } = await open('galton', 'speed=100');
+    await page.keyboard.type('12');
+    await page.keyboard.press('Backspace');
+    await pressCharacterKey(page, 'è', 'BracketLeft');
+    await page.keyboard.press('Enter');
+    assert.equal(await ended(page), 106);
+    assert.match(await statusText(page), /106/);
+    const expected = headless('galton', '12{bs}è\n');
+    assert.equal(expected.code, 106);
+    await assertSamePicture(page, expected.png, 'galton 1è');
+    await context.close();
+  });
+
+  await t.test('what an input method types comes once, through the input element', async () => {
+    const { context, page } = await open('galton', 'speed=100');
+    await page.keyboard.type('2');
+    await page.keyboard.insertText('à9');  // as a phone's keyboard or a dead key delivers it
+    await page.keyboard.press('Enter');
+    assert.equal(await ended(page), 106);
+    await assertSamePicture(page, headless('galton', '2à9\n').png, 'galton 2à9');
+    await context.close();
+  });
+
+  await t.test('Ctrl-Break in mid-run ends it with 255', async () => {
+    const { context, page } = await open('galton');
+    await page.keyboard.type('100');
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(400);
+    assert.equal(await state(page), 'running');
+    await page.keyboard.press('Control+Pause');
+    assert.equal(await ended(page, 5000), 255);
+    assert.match(await statusText(page), /255/);
+    await context.close();
+  });
+});
+
+// --- The keys the browser keeps --------------------------------------------
+
+test('the browser keeps its own keys; the page keeps the PC\'s only while the program runs', async () => {
+  const { context, page } = await open('galton', 'speed=100');
+  await recordPrevented(page);
+  // Ctrl+L and F5 would leave the page: stopped before they reach the
+  // browser, so that the test can see what the page did with them.
+  await page.evaluate(() => window.addEventListener('keydown', (e) => {
+    if (e.key === 'F5' || (e.ctrlKey && e.key === 'l')) e.preventDefault();
+  }));
+  await page.keyboard.press('Control+l');
+  await page.keyboard.press('F5');
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('F1');
+  await page.keyboard.press('Control+f');
+  assert.deepEqual(await takePrevented(page), [
+    ['l', true, false], ['F5', false, false],
+    ['Escape', false, true], ['Tab', false, true], ['F1', false, true], ['f', true, true],
+  ]);
+  // Ctrl+F re-typed the rest of the previous line: nothing yet. A rejected
+  // entry and Ctrl+F with three Backspaces make it 1 ball.
+  await page.keyboard.press('Escape');
+  await page.keyboard.type('1500');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Control+f');
+  for (let i = 0; i < 3; i++) await page.keyboard.press('Backspace');
+  await page.keyboard.press('Enter');
+  assert.equal(await ended(page), 0);
+  await assertSamePicture(page, headless('galton', '{esc}1500\n{ctrl-f}{bs}{bs}{bs}\n').png, 'galton 1500, Ctrl+F');
+  await takePrevented(page);
+  for (const key of ['Control+l', 'F5', 'Escape', 'Tab', 'Control+f', 'a']) await page.keyboard.press(key);
+  assert.ok((await takePrevented(page)).every(([, , prevented]) => !prevented), 'a key prevented after the end');
+  await context.close();
+});
+
+// --- Touch -----------------------------------------------------------------
+
+test('on a phone: the keypad, its keys and Stop', async (t) => {
+  const phone = devices['Pixel 7'];
+
+  await t.test('galton, 3 balls typed on the keypad at the real pace', async () => {
+    const { context, page } = await open('galton', '', phone);
+    assert.equal(await page.locator('#keypad').isVisible(), true);
+    await page.locator('#keypad [data-key="3"]').tap();
+    await page.locator('#keypad [data-key="Enter"]').tap();
+    assert.equal(await ended(page), 0);
+    await assertSamePicture(page, headless('galton', '3\n').png, 'galton 3 balls on the keypad');
+    await context.close();
+  });
+
+  await t.test('Backspace on the keypad takes back a digit', async () => {
+    const { context, page } = await open('galton', 'speed=100', phone);
+    for (const key of ['7', 'Backspace', '2', 'Enter']) await page.locator(`#keypad [data-key="${key}"]`).tap();
+    assert.equal(await ended(page), 0);
+    await assertSamePicture(page, headless('galton', '2\n').png, 'galton 7, Backspace, 2 on the keypad');
+    await context.close();
+  });
+
+  await t.test('Stop ends a run with 255', async () => {
+    const { context, page } = await open('galton', '', phone);
+    for (const key of ['9', '0', 'Enter']) await page.locator(`#keypad [data-key="${key}"]`).tap();
+    await page.waitForTimeout(300);
+    assert.equal(await state(page), 'running');
+    await page.locator('#keypad [data-key="Break"]').tap();
+    assert.equal(await ended(page, 5000), 255);
+    assert.match(await statusText(page), /255/);
+    await context.close();
+  });
+
+  await t.test('the any-key goes past the title of hats', async () => {
+    const { context, page } = await open('hats', '', phone);
+    await page.locator('#keypad [data-key="any"]').tap();
+    await waitForPicture(page, headless('hats', ' ').png, 'hats after the any-key');
+    await context.close();
+  });
+
+  for (const [name, device] of [['portrait', phone], ['landscape', devices['Pixel 7 landscape']]]) {
+    await t.test(`the picture and the keypad both on the screen, ${name}`, async () => {
+      const { context, page } = await open('galton', '', device);
+      const box = await page.evaluate(() => {
+        const rect = (selector) => document.querySelector(selector).getBoundingClientRect().toJSON();
+        return { canvas: rect('#screen'), stage: rect('#stage'), keypad: rect('#keypad'), bar: rect('#bar'),
+                 buttons: Array.from(document.querySelectorAll('#keypad button'), (b) => b.getBoundingClientRect().toJSON()),
+                 width: innerWidth, height: innerHeight };
+      });
+      for (const part of ['canvas', 'keypad', 'bar']) {
+        assert.ok(box[part].top >= 0 && box[part].bottom <= box.height + 0.5 && box[part].right <= box.width + 0.5,
+                  `${part} outside the screen: ${JSON.stringify(box[part])}`);
+      }
+      assert.ok(Math.abs(box.canvas.width - box.stage.width) < 1.5 || Math.abs(box.canvas.height - box.stage.height) < 1.5,
+                `picture smaller than its room: ${JSON.stringify(box.canvas)} in ${JSON.stringify(box.stage)}`);
+      for (const b of box.buttons) assert.ok(b.width >= 44 && b.height >= 44, `keypad key too small: ${JSON.stringify(b)}`);
+      assert.equal(await page.locator('[data-key]').count(), 14);
+      await context.close();
+    });
+  }
+
+  await t.test('no keypad once a real keyboard has been used', async () => {
+    const { context, page } = await open('galton', '', phone);
+    await page.keyboard.press('5');
+    assert.equal(await page.locator('#keypad').isVisible(), false);
+    await context.close();
+  });
+});
+
+// --- The end of a run ---------------------------------------------------------
+
+test('run again, and the picture saved as a PNG', async () => {
+  const { context, page } = await open('galton', 'speed=100', { acceptDownloads: true });
+  const expected = headless('galton', '3\n').png;
+  await page.keyboard.type('3\n');
+  assert.equal(await ended(page), 0);
+  await assertSamePicture(page, expected, 'first run');
+  assert.equal(await page.locator('#again').isVisible(), true);
+
+  const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#save').click()]);
+  assert.equal(download.suggestedFilename(), 'galton.png');
+  const saved = fs.readFileSync(await download.path()).toString('base64');
+  const { page: viewer } = await newPage();
+  await viewer.goto(pageUrl('galton', 'keys=' + encodeURIComponent('3\n') + '&speed=100'));
+  assert.equal(await ended(viewer), 0);
+  await assertSamePicture(viewer, saved, 'the saved PNG against a fresh run');
+  await assertSamePicture(viewer, expected, 'the fresh run against the headless run');
+
+  // The second run starts afresh: the generator too, so the balls fall as
+  // in the first.
+  await page.locator('#again').click();
+  await page.waitForFunction(() => document.body.dataset.state === 'running');
+  assert.equal(await page.locator('#again').isVisible(), false);
+  await page.keyboard.type('3\n');
+  assert.equal(await ended(page), 0);
+  await assertSamePicture(page, expected, 'second run');
+  await context.close();
+});
+
+// --- The address -------------------------------------------------------------
+
+test('a malformed address is one line on the page, and the program does not start', async () => {
+  const cases = [
+    ['speed=1000', /speed=1000.*0\.1 a 100/],
+    ['clock=25:00:00.00', /clock=25:00:00\.00.*HH:MM:SS/],
+    ['keys=' + encodeURIComponent('12{nope}'), /keys=12\{nope\}.*carattere 3/],
+    ['keys=' + encodeURIComponent('1234567890'.repeat(20) + '{'), /keys=1234567890.*…», errore al carattere 201/],
+    ['speed=2&speed=3', /speed.*due volte/],
+    ['colour=red', /colour.*non è un'opzione/],
+    ['keys=%zz', /keys=%zz/],
+  ];
+  const { context, page } = await newPage();
+  for (const [query, message] of cases) {
+    await page.goto(pageUrl('dice', query));
+    await page.waitForFunction(() => document.body.dataset.state !== 'loading');
+    assert.equal(await state(page), 'refused', query);
+    assert.match(await statusText(page), message, query);
+    const lines = await page.evaluate(() => {
+      const status = document.getElementById('status');
+      return Math.round(status.getBoundingClientRect().height / parseFloat(getComputedStyle(status).lineHeight));
+    });
+    assert.equal(lines, 1, `${query}: the message is not one line`);
+    await page.keyboard.type('300\n');
+    assert.equal(await state(page), 'refused', `${query}: the program started`);
+  }
+  await context.close();
+});
+
+// --- Files and layout ----------------------------------------------------------
+
+test('a page copied alone to another folder opens from disk and loads nothing else', async () => {
+  const alone = fs.mkdtempSync(path.join(scratch, 'alone-'));
+  fs.copyFileSync(path.join(PAGES, 'galton.html'), path.join(alone, 'galton.html'));
+  const { context, page } = await newPage();
+  const requests = [];
+  page.on('request', (r) => requests.push(r.url()));
+  await page.goto(pageUrl('galton', 'keys=' + encodeURIComponent('2\n') + '&speed=100', alone));
+  assert.equal(await ended(page), 0);
+  await assertSamePicture(page, headless('galton', '2\n').png, 'galton copied alone');
+  const elsewhere = requests.filter((url) => !url.startsWith('data:') && !url.startsWith(pageUrl('galton', '', alone)));
+  assert.deepEqual(elsewhere, []);
+  assert.equal(await page.title(), 'La tavola di Galton');
+  assert.equal(await page.evaluate(() => document.documentElement.lang), 'it');
+  await context.close();
+});
+
+test('the index links the three pages, each with its picture', async () => {
+  const { context, page } = await newPage();
+  const requests = [];
+  page.on('request', (r) => requests.push(r.url()));
+  await page.goto('file://' + path.join(PAGES, 'index.html'));
+  const links = await page.evaluate(() => Array.from(document.querySelectorAll('a'), (a) => {
+    const image = a.querySelector('img');
+    return [a.getAttribute('href'), image.complete && image.naturalWidth > 0, a.textContent.trim().length > 0];
+  }));
+  assert.deepEqual(links, [['hats.html', true, true], ['dice.html', true, true], ['galton.html', true, true]]);
+  assert.deepEqual(requests.filter((url) => !url.startsWith('data:') && !url.endsWith('/index.html')), []);
+  await context.close();
+});
+
+test('the picture is the largest 4:3 box that leaves the status line in sight', async () => {
+  for (const [width, height] of [[1920, 1080], [1280, 720], [800, 1000], [640, 360]]) {
+    const { context, page } = await open('galton', '', { viewport: { width, height } });
+    const box = await page.evaluate(() => ({
+      canvas: document.getElementById('screen').getBoundingClientRect().toJSON(),
+      bar: document.getElementById('bar').getBoundingClientRect().toJSON(),
+      full: !document.getElementById('full').hidden,
+    }));
+    const what = `${width}x${height}`;
+    assert.ok(Math.abs(box.canvas.width / box.canvas.height - 4 / 3) < 0.01, `${what}: not 4:3`);
+    assert.ok(box.bar.bottom <= height + 0.5 && box.canvas.bottom <= box.bar.top + 0.5, `${what}: status line hidden`);
+    assert.ok(Math.abs(box.canvas.left + box.canvas.right - width) < 1.5, `${what}: not centred`);
+    // As large as allowed: as wide as the window or as tall as above the bar.
+    assert.ok(Math.abs(box.canvas.width - width) < 1.5 || Math.abs(box.canvas.height - box.bar.top) < 1.5,
+              `${what}: ${box.canvas.width}x${box.canvas.height} could be larger`);
+    assert.ok(box.full, `${what}: no full-screen button`);
+    await context.close();
+  }
+});

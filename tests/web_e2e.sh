@@ -1,0 +1,38 @@
+#!/bin/sh
+# The browser edition end to end (web_e2e.cjs): builds the pages with
+# emscripten into build-web/ and drives them in Debian's Chromium through
+# playwright-core. Skipped (77) only where Chromium is not installed; any
+# other missing piece fails, naming what installs it.
+# Usage: web_e2e.sh SOURCE_DIR NATIVE_BIN_DIR
+set -eu
+source_dir=$1
+native_bin=$2
+
+chromium=$(command -v chromium || true)
+if [ -z "$chromium" ]; then
+    echo "web_e2e: chromium is not installed (scripts/install-deps.sh installs it): skipped"
+    exit 77
+fi
+missing() {
+    echo "web_e2e: $1 is missing; scripts/install-deps.sh installs it" >&2
+    exit 1
+}
+command -v node >/dev/null || missing node
+command -v npm >/dev/null || missing npm
+command -v emcmake >/dev/null || missing "emscripten (emcmake)"
+node_modules=$(npm root -g)
+[ -d "$node_modules/playwright-core" ] || missing "playwright-core (npm, global)"
+
+# The pages, built (or brought up to date) as the README says.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+cd "$source_dir"
+if ! { [ -f build-web/build.ninja ] || emcmake cmake --preset web >"$log" 2>&1; } ||
+   ! cmake --build --preset web >>"$log" 2>&1; then
+    cat "$log" >&2
+    echo "web_e2e: the web build failed" >&2
+    exit 1
+fi
+
+NODE_PATH=$node_modules WEB_PAGES=$source_dir/build-web/bin NATIVE_BIN=$native_bin CHROMIUM=$chromium \
+    exec node --test "$source_dir/tests/web_e2e.cjs"
