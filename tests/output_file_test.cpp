@@ -121,8 +121,22 @@ TEST_F(OutputFileTest, APlantedSymlinkIsNotFollowed) {
 
 // A fatal signal while the file is being written: the process ends by that
 // signal, the temporary is gone and the old file is untouched.
+// AddressSanitizer keeps SIGSEGV to itself: it reports the re-raised signal
+// as a crash of its own and exits, so that signal is left to other builds.
+#if defined(__SANITIZE_ADDRESS__)
+#define PC_SANITIZER_OWNS_SEGV 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PC_SANITIZER_OWNS_SEGV 1
+#endif
+#endif
+
 TEST_F(OutputFileTest, NoTemporaryOutlivesAFatalSignal) {
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGSEGV}) {
+    std::vector<int> signals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM};
+#ifndef PC_SANITIZER_OWNS_SEGV
+    signals.push_back(SIGSEGV);
+#endif
+    for (const int sig : signals) {
         write_text(at("grid.txt"), "old\n");
         const std::string path = at("grid.txt");
         const pid_t pid = fork();

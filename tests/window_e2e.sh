@@ -191,7 +191,7 @@ for key in à è é ì ò ù ctrl+c F1; do
     xdotool key Return
     case $key in
         ctrl+c|F1) xdotool key "$key" ;;
-        *) xdotool type --delay 300 "$key" ;;
+        *) xdotool type --delay 1000 "$key" ;;
     esac
 done
 xdotool type 0
