@@ -7,7 +7,8 @@ of the final screen stand as text at their cells, the same as in a headless
 run's character grid; that the picture stays and the cursor ends below it;
 that the terminal's mode after the run is what it was before (raw mode
 undone) on every way out: a normal end, Ctrl+C, SIGTERM and SIGHUP; and that
-a terminal too small shows a message and then the picture again.
+a terminal too small shows a message and then the picture again; and that a
+recording made in the terminal is the headless run's, byte for byte.
 
 Usage: terminal_e2e.py BIN_DIR. A missing tmux or program fails the test:
 scripts/install-deps.sh installs tmux, the build makes the programs.
@@ -199,6 +200,18 @@ def run_galton_with_a_key_script(tmux, bin_dir):
     # Four-colour screen: 40 columns, each two terminal columns wide.
     check_text_at_cells(tmux.capture(name), grid, columns=40, step=2, what="galton's final screen")
     check(tmux.cursor_row(name) == 25, "the cursor is not below the picture")
+
+
+def run_recording(tmux, bin_dir):
+    """The same keys make the same recording in a terminal as headless."""
+    galton = os.path.join(bin_dir, "galton")
+    in_terminal = os.path.join(tmux.workdir, "galton-terminal.gif")
+    headless = os.path.join(tmux.workdir, "galton-headless.gif")
+    d = tmux.start("recording", shlex.quote(galton) + " --terminal --keys '3\\n' --record " + shlex.quote(in_terminal))
+    check(finished(d, timeout=60) == 0, "galton recording in the terminal did not end with 0")
+    subprocess.run([galton, "--headless", "--keys", "3\n", "--record", headless], check=True, capture_output=True)
+    with open(in_terminal, "rb") as a, open(headless, "rb") as b:
+        check(a.read() == b.read(), "the terminal's recording differs from the headless one")
 
 
 def run_dice_in_a_terminal_without_display(tmux, bin_dir):
@@ -454,6 +467,7 @@ def main():
         ("hats with typed keys", run_hats),
         ("galton with a key script and --text", run_galton_with_a_key_script),
         ("dice chosen without a display", run_dice_in_a_terminal_without_display),
+        ("a recording in the terminal", run_recording),
         ("Ctrl+C is Ctrl-Break", run_break),
         ("a chosen seed in the terminal's title", run_seed_in_the_title),
         ("SIGTERM restores the terminal", lambda t, b: run_signal(t, b, signal.SIGTERM)),

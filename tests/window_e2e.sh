@@ -10,6 +10,8 @@
 #  - probe reads the Italian keyboard's accented letters, Ctrl+C and F1 as
 #    the machine's codes, while the window's own keys (speed, F12) stay out
 #    of the program and do what they say in the title;
+#  - recordings made in the window with scripted keys are the same files,
+#    byte for byte, as the headless host makes from the same keys;
 #  - a window closed while the program runs (SIGTERM, which SDL turns into
 #    a quit like a click on the close button) ends it with exit code 255.
 # Usage: window_e2e.sh BIN_DIR. A missing tool or program fails the test:
@@ -204,6 +206,25 @@ got=$(sed -n '3~2p' "$work/probe.txt" | head -8 | tr -s ' \n' ' ')
 expected="133 138 130 141 149 151 3 27 "
 [ "$got" = "$expected" ] || fail "probe read '$got', expected '$expected'"
 echo "ok: probe"
+
+# --- recordings: the same keys give the same file as headless --------------
+# record NAME KEYS: records a run in the window and headless, and compares.
+record() {
+    start "$1" --window --keys "$2" --record "$work/$1-window.gif"
+    window_of "$1"; wid=$WID
+    wait_title "$wid" "$1 - program ended" 30
+    focus "$wid"
+    xdotool key space
+    ended "$1"
+    [ "$CODE" = 0 ] || fail "$1 recording in the window ended with $CODE"
+    "$BIN/$1" --headless --keys "$2" --record "$work/$1-headless.gif" || fail "headless $1 recording"
+    cmp -s "$work/$1-window.gif" "$work/$1-headless.gif" ||
+        fail "$1's recording in the window differs from the headless one"
+}
+record galton '3\n'
+# No success in these trials: the last key comes after them, at 2000 ms.
+record hats 'x100\n6\n{wait 2000}y'
+echo "ok: recordings"
 
 # --- closing the window while the program runs ---------------------------
 start hats --window --text "$work/closed.txt"

@@ -1,5 +1,6 @@
 #include "host_base.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "dumps.h"
@@ -8,7 +9,13 @@ namespace pc {
 
 HostBase::HostBase(const Options& options, const ProgramInfo& info)
     : options_(options), info_(info), feeder_(options_.keys), clock_(options.speed),
-      start_of_day_(start_time_of_day(options)) {}
+      start_of_day_(start_time_of_day(options)) {
+    if (options_.record_path.empty()) return;
+    recording_ = std::make_unique<Recording>(info_.name, options_.record_trial_ms);
+    const RecordFormat format{options_.aspect, options_.record_scale, options_.record_loop,
+                              static_cast<std::uint32_t>(std::llround(options_.record_speed * 1000))};
+    recording_->start(options_.record_path, format);  // a failure is said there, and ends the run with 2
+}
 
 std::string HostBase::run_title() const {
     std::string title = info_.name;
@@ -16,13 +23,37 @@ std::string HostBase::run_title() const {
     return title;
 }
 
+
+void HostBase::trial_finished(const Machine& m, std::span<const TrialValue>) {
+    if (recording_) recording_->trial_finished(m);
+}
+
+void HostBase::record_delay(const Machine& m, std::uint64_t ms) {
+    if (recording_) recording_->pass(m, ms);
+}
+
+void HostBase::key_wait_ended(const Machine& m, const KeyWaitStart& start) {
+    if (!recording_) return;
+    if (start.script_keys_left == 0) {
+        recording_->pass(m, program_ms() - start.program_ms);
+    } else if (feeder_.undelivered() < start.script_keys_left) {
+        recording_->pass_until(m, *feeder_.last_delivered_at());
+    }
+}
+
+// The recording ends first: its last picture is the one the dumps show.
 int HostBase::finish_run(const Machine& m, int exit_code, const std::string& host_figures) {
+    const bool recorded = !recording_ || recording_->finish(m);
     const bool dumped = write_requested_dumps(m, options_, info_.name);
     if (options_.stats) {
-        std::fprintf(stderr, "program time %llu ms%s\n", static_cast<unsigned long long>(program_ms()),
-                     host_figures.c_str());
+        std::string figures = host_figures;
+        if (recording_) {
+            figures += ", recording " + std::to_string(recording_->length_ms()) + " ms in " +
+                       std::to_string(recording_->frames()) + " frames";
+        }
+        std::fprintf(stderr, "program time %llu ms%s\n", static_cast<unsigned long long>(program_ms()), figures.c_str());
     }
-    return dumped ? exit_code : 2;
+    return dumped && recorded ? exit_code : 2;
 }
 
 }  // namespace pc

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "host.h"
@@ -13,12 +15,14 @@
 #include "script_feeder.h"
 #include "start.h"
 #include "time_of_day.h"
+#include "recording.h"
 
 namespace pc {
 
 class HostBase : public Host {
 public:
     TimeOfDay time_of_day() override { return time_of_day_after(start_of_day_, program_ms()); }
+    void trial_finished(const Machine& m, std::span<const TrialValue>) override;
 
 protected:
     HostBase(const Options& options, const ProgramInfo& info);
@@ -36,11 +40,25 @@ protected:
     // starting with ", "). Returns `exit_code`, or 2 when a dump failed.
     int finish_run(const Machine& m, int exit_code, const std::string& host_figures = "");
 
+    // What a host tells the recording (--record), which counts program time
+    // as the headless host does whatever the host: a Delay in full ...
+    void record_delay(const Machine& m, std::uint64_t ms);
+    // ... and a wait for a key as long as it lasted: with scripted keys left,
+    // until the time the script gives the key that ended it (a wait that a
+    // script's key did not end adds nothing); without, the wait's real length.
+    struct KeyWaitStart {
+        std::size_t script_keys_left = 0;
+        std::uint64_t program_ms = 0;
+    };
+    KeyWaitStart key_wait_starts() const { return KeyWaitStart{feeder_.undelivered(), program_ms()}; }
+    void key_wait_ended(const Machine& m, const KeyWaitStart& start);
+
     const Options options_;
     const ProgramInfo info_;
     ScriptFeeder feeder_;
     RealClock clock_;
     const TimeOfDay start_of_day_;
+    std::unique_ptr<Recording> recording_;  // with --record
 };
 
 }  // namespace pc

@@ -20,6 +20,14 @@ constexpr const char* kKeysHelp =
     "backslash, {{ for '{'; {enter} {bs} {esc} {tab} {ctrl-a}..{ctrl-z} {up} {down} {left} {right} {home} "
     "{end} {f1}..{f10} {break} (Ctrl-Break); {wait N}: the keys after it come N ms of program time later";
 
+constexpr const char* kRecordHelp =
+    "Record the run as an animated GIF (640x480, the old monitor's 4:3; 640x200 with --aspect square), "
+    "timed by program time as the headless host counts it, the same for the same keys in every host";
+
+constexpr const char* kRecordTrialHelp =
+    "In the recording, a trial during which no program time passed lasts MS ms (default 40; 0: program "
+    "time alone); the recording lasts the program time plus that";
+
 constexpr const char* kFooter =
     "\nHosts: a desktop window when a display is available, else the terminal when standard input and "
     "output are one, else headless.\n"
@@ -29,8 +37,8 @@ constexpr const char* kFooter =
     "  the window earlier ends the program with exit code 255.\n"
     "Terminal: Ctrl+C is Ctrl-Break (a terminal has no Break key).\n"
     "Exit codes: 0 normal end, 106 an entry that is not a number, 255 Ctrl-Break, 124 headless run waiting\n"
-    "  for a key that the script never gives, 2 a bad option or a file that cannot be written at the end.\n"
-    "Files written at the end replace a regular file (its mode kept, not its hard links) and nothing else.\n";
+    "  for a key that the script never gives, 2 a bad option or a file that cannot be written.\n"
+    "Files written replace a regular file (its mode kept, not its hard links) and nothing else.\n";
 
 struct RawOptions {
     bool headless = false, window = false, terminal = false;
@@ -115,6 +123,10 @@ int finish_options(const char* program, CLI::App& app, const RawOptions& raw, Op
 
     if (app.count("--screenshot") > 0 && !check_output_path(o.screenshot_path, why)) return refuse(program, "--screenshot: " + why);
     if (app.count("--text") > 0 && !check_output_path(o.text_path, why)) return refuse(program, "--text: " + why);
+    for (const char* option : {"--record-trial", "--record-scale", "--record-loop", "--record-speed"}) {
+        if (app.count(option) > 0 && app.count("--record") == 0) return refuse(program, std::string(option) + " needs --record");
+    }
+    if (app.count("--record") > 0 && !check_output_path(o.record_path, why)) return refuse(program, "--record: " + why);
     if (app.count("--data") > 0 && !check_output_path(o.data_path, why)) return refuse(program, "--data: " + why);
     return 0;
 }
@@ -149,10 +161,18 @@ ParseOutcome parse_options(int argc, char** argv, const ProgramInfo& program) {
     app.add_option("--speed", raw.speed, "Run the program's clock K times faster (0.1 to 100)")->type_name("K");
     app.add_option("--screenshot", o.screenshot_path, "At the end, write the screen as an indexed PNG")->type_name("FILE.png");
     app.add_option("--text", o.text_path, "At the end, write the 80x25 character grid as UTF-8 text")->type_name("FILE");
+    app.add_option("--aspect", raw.aspect, "Window and recording pixels: monitor (4:3 frame, default) or square")->type_name("monitor|square");
+    app.add_option("--record", o.record_path, kRecordHelp)->type_name("FILE.gif");
+    app.add_option("--record-trial", o.record_trial_ms, kRecordTrialHelp)
+        ->type_name("MS")->check(CLI::Range(0, 60000));
+    app.add_option("--record-scale", o.record_scale, "The recording's frame N times larger (1 to 4)")
+        ->type_name("N")->check(CLI::Range(1, 4));
+    app.add_flag("--record-loop", o.record_loop, "The recording plays again and again, holding its last picture 3 s");
+    app.add_option("--record-speed", o.record_speed, "The recording plays K times faster (1 to 100)")
+        ->type_name("K")->check(CLI::Range(1.0, 100.0));
     app.add_option("--data", o.data_path,
                    "Write one comma-separated row per finished trial, after a header row, for a spreadsheet")
         ->type_name("FILE.csv");
-    app.add_option("--aspect", raw.aspect, "Window pixels: monitor (4:3 frame, default) or square")->type_name("monitor|square");
     app.add_flag("--stats", o.stats, "At the end, write the program time used to standard error");
     CLI::Option* seed = app.add_option("--seed", raw.seed,
                                        "Start the random generator from N (0 to 4294967295) instead of its fixed "

@@ -24,8 +24,13 @@ struct Options {
     double speed = 1.0;                    // program clock rate in real-time hosts
     std::string screenshot_path;           // PNG at the end (empty: none)
     std::string text_path;                 // character grid at the end (empty: none)
+    Aspect aspect = Aspect::Monitor;        // the window's pixels, and the recording's
+    std::string record_path;               // animated GIF of the run (empty: none)
+    std::uint64_t record_trial_ms = 40;    // a trial that takes no program time, in the recording
+    int record_scale = 1;                  // the recording's frame, 1 to 4 times 640 x 480
+    bool record_loop = false;              // the recording plays again and again
+    double record_speed = 1.0;             // the recording plays K times faster (1 to 100)
     std::string data_path;                 // one CSV row per finished trial (empty: none)
-    Aspect aspect = Aspect::Monitor;
     bool stats = false;                    // one line of figures on stderr at the end
     std::optional<std::uint32_t> seed;     // the generator's start value (--seed); none: 0
     bool seed_drawn = false;               // --seed random: drawn from the operating system

@@ -18,4 +18,9 @@ std::optional<std::uint64_t> ScriptFeeder::next_at() const {
     return script_.keys[next_].at_ms;
 }
 
+std::optional<std::uint64_t> ScriptFeeder::last_delivered_at() const {
+    if (next_ == 0) return std::nullopt;
+    return script_.keys[next_ - 1].at_ms;
+}
+
 }  // namespace pc

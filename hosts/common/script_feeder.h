@@ -18,6 +18,8 @@ public:
     bool deliver_due(KeyPort& keys, std::uint64_t now_ms);
     // Program time of the next key not yet delivered.
     std::optional<std::uint64_t> next_at() const;
+    // Program time of the last key delivered.
+    std::optional<std::uint64_t> last_delivered_at() const;
     bool exhausted() const { return next_ >= script_.keys.size(); }
     std::size_t undelivered() const { return script_.keys.size() - next_; }
 

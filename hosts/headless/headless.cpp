@@ -19,7 +19,8 @@ public:
 
     void present(const Machine&, KeyPort&) override {}
 
-    void delay(const Machine&, KeyPort& keys, std::uint64_t ms) override {
+    void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override {
+        record_delay(m, ms);
         if (options_.realtime) {
             std::this_thread::sleep_until(clock_.delay_end(ms));
             feeder_.deliver_due(keys, program_ms());
@@ -29,7 +30,7 @@ public:
     }
 
     // With no key left in the script nothing can ever arrive: the run is over.
-    void wait_for_key(const Machine&, KeyPort& keys, KeyWait kind) override {
+    void wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) override {
         if (kind == KeyWait::Read) clock_.restart_delay_timeline();
         if (feeder_.deliver_due(keys, program_ms())) return;
         const std::optional<std::uint64_t> next = feeder_.next_at();
@@ -39,7 +40,9 @@ public:
         }
         std::uint64_t until = *next;
         if (options_.realtime && kind == KeyWait::Poll) until = std::min(until, program_ms() + kPollMs);
+        const KeyWaitStart start = key_wait_starts();
         wait_until(keys, until);
+        key_wait_ended(m, start);
     }
 
     int finish(const Machine& m, int exit_code) override {

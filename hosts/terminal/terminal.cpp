@@ -99,12 +99,17 @@ public:
         if (now >= next_frame_ && now - last_wait_end_ >= kFrameInterval && needs_draw(m)) draw(m);
     }
 
-    void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override { wait(m, keys, clock_.delay_end(ms), false); }
+    void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override {
+        record_delay(m, ms);
+        wait(m, keys, clock_.delay_end(ms), false);
+    }
 
     void wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) override {
         if (kind == KeyWait::Read) clock_.restart_delay_timeline();
+        const KeyWaitStart start = key_wait_starts();
         const Steady::time_point until = kind == KeyWait::Read ? Steady::time_point::max() : Steady::now() + kFrameInterval;
         wait(m, keys, until, true);
+        key_wait_ended(m, start);
     }
 
     int finish(const Machine& m, int exit_code) override {

@@ -204,6 +204,7 @@ public:
     // part of the delay.
     void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override {
         Steady::time_point end = clock_.delay_end(ms);
+        record_delay(m, ms);
         start_wait(m, keys);
         double speed = clock_.speed();
         while (Steady::now() < end) {
@@ -220,10 +221,12 @@ public:
 
     void wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) override {
         if (kind == KeyWait::Read) clock_.restart_delay_timeline();
+        const KeyWaitStart start = key_wait_starts();
         start_wait(m, keys);
         const Steady::time_point end = kind == KeyWait::Poll ? Steady::now() + refresh_interval_ : Steady::time_point::max();
         while (!m.key_waiting() && !m.break_pending() && Steady::now() < end) wait_a_while(m, keys, end);
         busy_since_ = Steady::now();
+        key_wait_ended(m, start);
     }
 
     int finish(const Machine& m, int exit_code) override {

@@ -1,0 +1,68 @@
+#include "recording.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace pc {
+
+bool Recording::start(const std::string& path, const RecordFormat& format) {
+    path_ = path;
+    std::string error;
+    if (!file_.open(path, error)) {
+        std::fprintf(stderr, "%s: cannot record: %s\n", program_, error.c_str());
+        failed_ = true;
+        return false;
+    }
+    recorder_ = std::make_unique<GifRecorder>(file_.stream(), format);
+    stop_if_failed();
+    return !failed_;
+}
+
+void Recording::pass(const Machine& m, std::uint64_t ms) {
+    program_ms_ += ms;
+    show(m, ms);
+}
+
+void Recording::show(const Machine& m, std::uint64_t ms) {
+    length_ms_ += ms;
+    if (failed_) return;
+    recorder_->show(m, ms);
+    stop_if_failed();
+}
+
+void Recording::pass_until(const Machine& m, std::uint64_t at_ms) {
+    if (at_ms > program_ms_) pass(m, at_ms - program_ms_);
+}
+
+void Recording::trial_finished(const Machine& m) {
+    if (program_ms_ == last_trial_end_ms_) show(m, trial_ms_);
+    last_trial_end_ms_ = program_ms_;
+}
+
+bool Recording::finish(const Machine& m) {
+    if (failed_) return false;
+    recorder_->finish(m);
+    stop_if_failed();
+    if (failed_) return false;
+    frames_ = recorder_->frames_written();
+    recorder_.reset();
+    std::string error;
+    if (!file_.commit(error)) {
+        std::fprintf(stderr, "%s: cannot write the recording: %s\n", program_, error.c_str());
+        failed_ = true;
+    }
+    return !failed_;
+}
+
+// The first failure ends the recording: the temporary goes at once, so that
+// a full disk is not made fuller while the run goes on.
+void Recording::stop_if_failed() {
+    if (failed_ || !recorder_->failed()) return;
+    failed_ = true;
+    std::fprintf(stderr, "%s: the recording stops: '%s': %s\n", program_, path_.c_str(), recorder_->error().c_str());
+    frames_ = recorder_->frames_written();
+    recorder_.reset();  // before its stream goes
+    file_.discard();
+}
+
+}  // namespace pc
