@@ -17,10 +17,12 @@ constexpr int kLongestDelayCs = 65535;
 
 Rgb colour_of(const Picture& p, std::size_t i) { return pixel_colour(p, p.index[i]); }
 
-// GIF colour tables hold a power of two of entries; the unused ones are black.
+// GIF colour tables hold a power of two of entries; there is always one more
+// than the palette's, the index that leaves a pixel as it was shown. The
+// unused ones are black.
 ColorMapObject* colour_map(const std::vector<Rgb>& palette) {
     int size = 2;
-    while (size < static_cast<int>(palette.size())) size *= 2;
+    while (size < static_cast<int>(palette.size()) + 1) size *= 2;
     std::vector<GifColorType> colours(static_cast<std::size_t>(size), GifColorType{0, 0, 0});
     for (std::size_t i = 0; i < palette.size(); ++i) colours[i] = GifColorType{palette[i].r, palette[i].g, palette[i].b};
     return GifMakeMapObject(size, colours.data());
@@ -145,17 +147,23 @@ void GifRecorder::write_frame(const Frame& frame, int extra_cs) {
     if (failed_) return;
     const Picture& picture = frame.picture;
     int x0 = 0, y0 = 0, x1 = picture.width - 1, y1 = picture.height - 1;
-    if (!written_) write_start(picture);
-    else if (written_->width == picture.width) changed_rectangle(*written_, picture, x0, y0, x1, y1);
+    const Picture* under = nullptr;
+    if (!written_) {
+        write_start(picture);
+    } else if (written_->width == picture.width) {
+        changed_rectangle(*written_, picture, x0, y0, x1, y1);
+        under = &*written_;
+    }
     int delay = centiseconds_at(frame.end_ms) - centiseconds_at(frame.start_ms) + extra_cs;
     // A wait longer than GIF can say goes on in frames that change nothing.
     while (delay > kLongestDelayCs && !failed_) {
-        write_piece(picture, kLongestDelayCs, x0, y0, x1, y1);
+        write_piece(picture, under, kLongestDelayCs, x0, y0, x1, y1);
         delay -= kLongestDelayCs;
+        under = &picture;
         x1 = x0;
         y1 = y0;
     }
-    write_piece(picture, delay, x0, y0, x1, y1);
+    write_piece(picture, under, delay, x0, y0, x1, y1);
     written_ = picture;
 }
 
@@ -180,18 +188,22 @@ void GifRecorder::write_loop() {
 }
 
 // One image of the GIF: the screen rectangle [x0, x1] x [y0, y1] enlarged,
-// drawn over what is shown, then kept for `delay_cs`.
-void GifRecorder::write_piece(const Picture& picture, int delay_cs, int x0, int y0, int x1, int y1) {
+// drawn over what is shown, then kept for `delay_cs`. Over a picture `under`
+// of the same size, the pixels whose colour stays are left transparent: runs
+// of one index, which the encoder packs into a few codes.
+void GifRecorder::write_piece(const Picture& picture, const Picture* under, int delay_cs, int x0, int y0, int x1,
+                              int y1) {
     if (failed_) return;
     const Enlargement& e = enlargement_for(picture);
     const int left = e.columns.first_output_of(x0), width = e.columns.first_output_of(x1 + 1) - left;
     const int top = e.rows.first_output_of(y0), bottom = e.rows.first_output_of(y1 + 1);
+    const auto unchanged = static_cast<std::uint8_t>(picture.palette.size());
 
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     control.DelayTime = delay_cs;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    control.TransparentColor = under ? unchanged : NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     if (!check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension), "a frame's delay")) return;
@@ -200,16 +212,30 @@ void GifRecorder::write_piece(const Picture& picture, int delay_cs, int x0, int 
     const bool described = check(EGifPutImageDesc(gif_, left, top, width, bottom - top, false, local), "a frame");
     GifFreeMapObject(local);
     if (!described) return;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width));
     std::vector<GifPixelType> line(static_cast<std::size_t>(width));
     for (int y = top; y < bottom; ++y) {
         const int source = e.rows.source_of(y);
         if (y == top || source != e.rows.source_of(y - 1)) {
-            enlarge_row(picture.index.data() + static_cast<std::size_t>(source) * static_cast<std::size_t>(picture.width),
-                        e.columns, left, width, line.data());
+            source_row(picture, under, source, unchanged, row.data());
+            enlarge_row(row.data(), e.columns, left, width, line.data());
         }
         if (!check(EGifPutLine(gif_, line.data(), width), "a frame")) return;
     }
     ++frames_written_;
+}
+
+// Screen row `y` of `picture`, with `unchanged` where `under` shows the same colour.
+void GifRecorder::source_row(const Picture& picture, const Picture* under, int y, std::uint8_t unchanged,
+                             std::uint8_t* out) {
+    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width);
+    const bool same_palette = under && under->palette == picture.palette;
+    for (std::size_t x = 0; x < static_cast<std::size_t>(picture.width); ++x) {
+        const std::uint8_t value = picture.index[start + x];
+        const bool same = under && (same_palette ? under->index[start + x] == value
+                                                 : pixel_colour(*under, under->index[start + x]) == pixel_colour(picture, value));
+        out[x] = same ? unchanged : value;
+    }
 }
 
 const Enlargement& GifRecorder::enlargement_for(const Picture& picture) {

@@ -2,7 +2,8 @@
 // the time it stayed on view. The file holds the screen's own palette
 // indices with the colours of the mode in force (no dithering, no
 // quantising), enlarged exactly (enlarge.h); a frame stores only the
-// rectangle that bounds the pixels whose colour changed.
+// rectangle that bounds the pixels whose colour changed, and in it those
+// whose colour stayed are transparent.
 //
 // Time: a picture on view for less than 20 ms (after --record-speed) is
 // merged into the next one, whose frame starts that much earlier, since
@@ -71,7 +72,8 @@ private:
     void write_frame(const Frame& frame, int extra_cs);
     void write_start(const Picture& first);
     void write_loop();
-    void write_piece(const Picture& picture, int delay_cs, int x0, int y0, int x1, int y1);
+    void write_piece(const Picture& picture, const Picture* under, int delay_cs, int x0, int y0, int x1, int y1);
+    static void source_row(const Picture& picture, const Picture* under, int y, std::uint8_t unchanged, std::uint8_t* out);
     const Enlargement& enlargement_for(const Picture& picture);
     int centiseconds_at(std::uint64_t ms) const;
     bool shorter_than_a_frame(std::uint64_t from_ms, std::uint64_t to_ms) const;

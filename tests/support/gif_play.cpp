@@ -22,12 +22,13 @@ bool is_loop_block(const SavedImage& image) {
     return false;
 }
 
-void draw(const GifFileType* gif, const SavedImage& image, std::vector<std::uint32_t>& canvas) {
+void draw(const GifFileType* gif, const SavedImage& image, int transparent, std::vector<std::uint32_t>& canvas) {
     const GifImageDesc& d = image.ImageDesc;
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
     for (int y = 0; y < d.Height; ++y) {
         for (int x = 0; x < d.Width; ++x) {
             const GifByteType index = image.RasterBits[y * d.Width + x];
+            if (index == transparent) continue;
             canvas[static_cast<std::size_t>(d.Top + y) * static_cast<std::size_t>(gif->SWidth) +
                    static_cast<std::size_t>(d.Left + x)] = rgb(map->Colors[index]);
         }
@@ -73,8 +74,11 @@ GifPlay play_gif(const std::string& path, bool keep_canvases) {
         GraphicsControlBlock control{};
         DGifSavedExtensionToGCB(gif, i, &control);
         EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT) << "frame " << i;
-        EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR) << "frame " << i;
-        draw(gif, image, canvas);
+        // The first frame draws every pixel.
+        if (i == 0) {
+            EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
+        }
+        draw(gif, image, control.TransparentColor, canvas);
         GifFrame f;
         f.delay_cs = control.DelayTime;
         f.left = image.ImageDesc.Left;
