@@ -90,7 +90,8 @@ static void MainBlock() {
 int main(int argc, char* argv[]) {
     return pc::run_program(argc, argv,
                            {.name = "dice",
-                            .summary = "two dice thrown together: how often each sum from 2 to 12 comes up",
+                            .summary =
+                                pc::translatable("two dice thrown together: how often each sum from 2 to 12 comes up"),
                             .data_columns = "throw,first,second,sum",
                             .seeds_from_clock = true},
                            MainBlock);

@@ -59,7 +59,8 @@ static void MainBlock() {
 int main(int argc, char* argv[]) {
     return pc::run_program(argc, argv,
                            {.name = "galton",
-                            .summary = "a Galton board: balls fall through eight rows of pins into eight bins",
+                            .summary =
+                                pc::translatable("a Galton board: balls fall through eight rows of pins into eight bins"),
                             .data_columns = "ball,bin"},
                            MainBlock);
 }

@@ -68,7 +68,7 @@ static void MainBlock() {
 int main(int argc, char* argv[]) {
     return pc::run_program(argc, argv,
                            {.name = "hats",
-                            .summary = "the hat problem: how often every friend gets his own hat back",
+                            .summary = pc::translatable("the hat problem: how often every friend gets his own hat back"),
                             .data_columns = "trial,success,successes,experimental_probability"},
                            MainBlock);
 }

@@ -3,7 +3,9 @@
 # hosts need. The Debian package needs dpkg-dev and file (its dependencies
 # computed from the binaries), help2man (the manual pages), and for its tests
 # desktop-file-utils, appstream, lintian and man-db. gnuplot-nox draws the
-# README's chart from a --data file (scripts/plot_hats.sh).
+# README's chart from a --data file (scripts/plot_hats.sh). The platform's texts
+# in other languages are built with gettext's tools; the tests run the programs
+# in Italian with its locale generated (locales) as well as without it.
 set -eu
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
@@ -13,7 +15,9 @@ apt-get install -y --no-install-recommends \
   libpng-dev libgif-dev libsdl2-dev libchafa-dev \
   xvfb xauth xdotool imagemagick tmux python3 python3-pyte \
   dpkg-dev file help2man desktop-file-utils appstream lintian man-db gnuplot-nox \
-  emscripten chromium
+  gettext locales emscripten chromium
+sed -i 's/^# *\(it_IT.UTF-8 UTF-8\)$/\1/' /etc/locale.gen
+locale-gen
 
 # The browser tests drive Chromium with playwright-core from npm, which must
 # not download a browser of its own. Node and npm come from Debian unless a

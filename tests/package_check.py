@@ -24,6 +24,8 @@ PROGRAMS = ("hats", "dice", "galton")
 # The hosts that the programs load when chosen, with the libraries they need.
 HOST_MODULES = ("window", "terminal")
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
+# The languages of the platform's texts besides English (po/<language>.po).
+LANGUAGES = ("it",)
 # One short headless run of each program that ends by itself (exit 0).
 SHORT_RUNS = {
     "hats": "x100\\n3\\n{wait 100}y",
@@ -55,6 +57,7 @@ def expected_files(app_id):
     files |= {f"usr/share/man/man1/{p}.1.gz" for p in PROGRAMS}
     files |= {f"usr/share/applications/{app_id}.{p}.desktop" for p in PROGRAMS}
     files |= {f"usr/share/icons/hicolor/{s}x{s}/apps/{app_id}.{p}.png" for p in PROGRAMS for s in ICON_SIZES}
+    files |= {f"usr/share/locale/{language}/LC_MESSAGES/{PACKAGE}.mo" for language in LANGUAGES}
     files |= {f"usr/share/metainfo/{app_id}.metainfo.xml",
               f"usr/share/doc/{PACKAGE}/copyright", f"usr/share/doc/{PACKAGE}/changelog.gz"}
     return files
@@ -252,12 +255,14 @@ def exit_codes_in_help(help):
 
 def check_manual(build, source):
     bare = {"PATH": "/usr/bin:/bin"}
-    # Whatever the builder's machine has: a display, a terminal type and width, a language.
-    machine = dict(bare, DISPLAY=":0", WAYLAND_DISPLAY="wayland-0", TERM="xterm-256color", COLUMNS="40",
-                   LANG="it_IT.UTF-8", LANGUAGE="it")
+    # Whatever the builder's machine has: a display, a terminal type and width. Only the
+    # language may change --help.
+    machine = dict(bare, DISPLAY=":0", WAYLAND_DISPLAY="wayland-0", TERM="xterm-256color", COLUMNS="40")
     for p in PROGRAMS:
         program = build / "bin" / p
-        expect(help_text(program, bare) == help_text(program, machine), f"{p} --help depends on the environment")
+        for language in ({}, {"LANG": "it_IT.UTF-8"}):
+            expect(help_text(program, dict(bare, **language)) == help_text(program, dict(machine, **language)),
+                   f"{p} --help {language} depends on the environment")
 
         h2m = (source / "packaging/man/en" / f"{p}.h2m").read_text(encoding="utf-8")
         in_page, in_help = exit_codes_in_page(h2m), exit_codes_in_help(help_text(program, bare))

@@ -83,7 +83,9 @@ window_of() {
     local pid=${PID[$1]}
     WID=
     for _ in $(seq 100); do
-        WID=$(xdotool search --name "^$1" 2>/dev/null | head -1)
+        # By the process, not the name: in a UTF-8 locale the title is a
+        # UTF8_STRING, which xdotool's --name does not read.
+        WID=$(xdotool search --pid "$pid" 2>/dev/null | head -1)
         [ -n "$WID" ] && return
         if ! kill -0 "$pid" 2>/dev/null; then
             if grep -q "no window host" "$work/$1.err"; then

@@ -7,6 +7,7 @@
 #include "fatal_signals.h"
 #include "host_factories.h"
 #include "host_modules.h"
+#include "messages.h"
 #include "run.h"
 #include "start.h"
 
@@ -48,12 +49,13 @@ std::unique_ptr<Host> make_host(const Options& options, const ProgramInfo& info,
 
 int run_program(int argc, char** argv, const ProgramInfo& info, void (*main_block)()) {
     ignore_pipe_and_file_size_signals();  // before --help writes anything
+    start_messages();
     const ParseOutcome parsed = parse_options(argc, argv, info);
     if (!parsed.options) return parsed.exit_code;
     const Options& options = *parsed.options;
     if (options.seed_drawn) {
-        std::fprintf(stderr, "%s: seed %lu (--seed %lu repeats this run)\n", info.name,
-                     static_cast<unsigned long>(*options.seed), static_cast<unsigned long>(*options.seed));
+        const auto seed = static_cast<unsigned long>(*options.seed);
+        std::fprintf(stderr, "%s\n", formatted(_("%s: seed %lu (--seed %lu repeats this run)"), info.name, seed, seed).c_str());
     }
 
     std::string error;

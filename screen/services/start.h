@@ -16,6 +16,10 @@ struct ProgramInfo {
     bool seeds_from_clock = false;
 };
 
+// Marks a text of the program's that the platform shows in the user's
+// language (the summary in --help): the catalogue's tools look for this name.
+constexpr const char* translatable(const char* english) { return english; }
+
 // Returns the process's exit code.
 int run_program(int argc, char** argv, const ProgramInfo& info, void (*main_block)());
 

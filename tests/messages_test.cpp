@@ -1,0 +1,183 @@
+// The platform's own texts in the user's language: the language from
+// LANGUAGE, LC_ALL, LC_MESSAGES and LANG as gettext reads them, also where
+// the named locale is not installed; numbers keep their point; the programs'
+// screens are the same in every language.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "messages.h"
+#include "support/program_run.h"
+
+using testing_support::bin_path;
+using testing_support::run_command;
+using testing_support::run_headless;
+
+namespace {
+
+// Runs `program args...` with only PATH and `environment` set.
+testing_support::RunResult run_with(const std::vector<std::string>& environment, const std::string& program,
+                                    const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/usr/bin/env", "-i", "PATH=/usr/bin:/bin"};
+    argv.insert(argv.end(), environment.begin(), environment.end());
+    argv.push_back(bin_path(program));
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_command(argv);
+}
+
+bool locale_installed(const char* name) {
+    locale_t locale = newlocale(LC_ALL_MASK, name, nullptr);
+    if (!locale) return false;
+    freelocale(locale);
+    return true;
+}
+
+// This process's language variables: only `name` set, to `value`.
+void set_only(const char* name, const char* value) {
+    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(variable);
+    setenv(name, value, 1);
+}
+
+constexpr const char* kItalianUsage = "Uso: hats [OPZIONI]\n";
+constexpr const char* kEnglishUsage = "Usage: hats [OPTIONS]\n";
+
+TEST(Messages, HelpInTheLanguageTheEnvironmentNames) {
+    struct Case {
+        std::vector<std::string> environment;
+        const char* usage;
+    };
+    const Case cases[] = {
+        {{"LANG=it_IT.UTF-8"}, kItalianUsage},
+        {{"LANG=C"}, kEnglishUsage},
+        {{}, kEnglishUsage},
+        {{"LANG=C.UTF-8"}, kEnglishUsage},
+        {{"LANG=en_US.UTF-8"}, kEnglishUsage},                      // no English catalogue: the texts themselves
+        {{"LC_MESSAGES=it_IT.UTF-8", "LANG=C"}, kItalianUsage},      // LC_MESSAGES before LANG
+        {{"LC_ALL=it_IT.UTF-8", "LC_MESSAGES=C"}, kItalianUsage},    // LC_ALL before both
+        {{"LC_ALL=C", "LANG=it_IT.UTF-8"}, kEnglishUsage},
+        {{"LANGUAGE=it", "LANG=C.UTF-8"}, kItalianUsage},            // LANGUAGE first
+        {{"LANGUAGE=it", "LANG=C"}, kEnglishUsage},                  // but never in the C locale, as gettext does
+        {{"LANGUAGE=en", "LANG=it_IT.UTF-8"}, kEnglishUsage},
+        {{"LANGUAGE=fr:it", "LANG=C.UTF-8"}, kItalianUsage},         // the first language with a catalogue
+        // Never installed: still Italian, on C.UTF-8.
+        {{"LANG=it_CH.UTF-8"}, kItalianUsage},
+        {{"LC_ALL=it"}, kItalianUsage},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& variable : c.environment) shown += variable + " ";
+        const auto help = run_with(c.environment, "hats", {"--help"});
+        EXPECT_EQ(help.exit_code, 0) << shown;
+        EXPECT_NE(help.stdout_text.find(c.usage), std::string::npos) << shown << "\n" << help.stdout_text;
+    }
+}
+
+TEST(Messages, HelpInItalianIsWholeAndUtf8) {
+    for (const char* locale : {"LANG=it_IT.UTF-8", "LANG=it_CH.UTF-8", "LC_ALL=it_IT.ISO-8859-1"}) {
+        const auto help = run_with({locale}, "hats", {"--help"});
+        for (const char* text : {"hats - il problema dei cappelli", "Mostra questo aiuto ed esce", "--keys TESTO",
+                                 "Tasti della finestra: ", "Codici di uscita: 0 fine normale",
+                                 "più veloce"}) {
+            EXPECT_NE(help.stdout_text.find(text), std::string::npos) << locale << ": " << text;
+        }
+    }
+}
+
+// Each program's summary, the first line of --help and the manual page's NAME.
+TEST(Messages, SummaryOfEachProgram) {
+    const struct {
+        const char* program;
+        const char* english;
+        const char* italian;
+    } cases[] = {
+        {"hats", "hats - the hat problem: ", "hats - il problema dei cappelli: "},
+        {"dice", "dice - two dice thrown together: ", "dice - due dadi lanciati insieme: "},
+        {"galton", "galton - a Galton board: ", "galton - una tavola di Galton: "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run_with({"LANG=C"}, c.program, {"--help"}).stdout_text.rfind(c.english, 0), 0u) << c.program;
+        EXPECT_EQ(run_with({"LANG=it_IT.UTF-8"}, c.program, {"--help"}).stdout_text.rfind(c.italian, 0), 0u)
+            << c.program;
+    }
+}
+
+TEST(Messages, RefusalsInBothLanguages) {
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+        const char* english;
+        const char* italian;
+    } cases[] = {
+        {"hats", {"--speed", "1,5"},
+         "hats: --speed: '1,5' is not a number from 0.1 to 100 (digits and a point) (see --help)\n",
+         "hats: --speed: '1,5' non è un numero da 0.1 a 100 (cifre e un punto) (vedere --help)\n"},
+        {"hats", {"--headless", "--window"}, "hats: choose one of --headless, --window, --terminal (see --help)\n",
+         "hats: scegliere una sola tra --headless, --window, --terminal (vedere --help)\n"},
+        {"galton", {"--clock", "25:00:00.00"}, "galton: --clock: '25:00:00.00' is not HH:MM:SS.hh (see --help)\n",
+         "galton: --clock: '25:00:00.00' non è nella forma HH:MM:SS.hh (vedere --help)\n"},
+        {"dice", {"--seed", "7"},
+         "dice: --seed: this program seeds its generator from the time of day; choose that time with --clock "
+         "HH:MM:SS.hh (see --help)\n",
+         "dice: --seed: questo programma prende il seme del generatore dall'ora del giorno; scegliere quell'ora "
+         "con --clock HH:MM:SS.hh (vedere --help)\n"},
+    };
+    for (const auto& c : cases) {
+        const auto english = run_with({"LANG=C"}, c.program, c.args);
+        const auto italian = run_with({"LANG=it_IT.UTF-8"}, c.program, c.args);
+        EXPECT_EQ(english.exit_code, 2);
+        EXPECT_EQ(italian.exit_code, 2);
+        EXPECT_EQ(english.stderr_text, c.english);
+        EXPECT_EQ(italian.stderr_text, c.italian);
+    }
+}
+
+TEST(Messages, ArgumentsOfANoticeInTheirPlaces) {
+    const auto r = run_with({"LANG=it_IT.UTF-8"}, "hats", {"--headless", "--seed", "random", "--keys", "{break}"});
+    const std::regex notice(R"(^hats: seme (\d+) \(--seed \1 ripete questa esecuzione\)\n)");
+    EXPECT_TRUE(std::regex_search(r.stderr_text, notice)) << r.stderr_text;
+}
+
+// The screens are the programs' own, in Italian whatever the language.
+TEST(Messages, ScreensTheSameInEveryLanguage) {
+    const auto plain = run_headless("hats", "x100\\n3\\n{wait 100}y");
+    setenv("LANG", "it_IT.UTF-8", 1);
+    const auto italian = run_headless("hats", "x100\\n3\\n{wait 100}y");
+    unsetenv("LANG");
+    ASSERT_FALSE(plain.text.empty());
+    EXPECT_EQ(plain.text, italian.text);
+    EXPECT_EQ(plain.screen.index, italian.screen.index);
+}
+
+// Only messages and characters follow the user's locale: numbers keep the
+// point that options, --stats and written files use.
+TEST(Messages, NumbersKeepThePoint) {
+    if (!locale_installed("it_IT.UTF-8")) GTEST_SKIP() << "it_IT.UTF-8 is not installed (scripts/install-deps.sh)";
+    set_only("LC_ALL", "it_IT.UTF-8");
+    pc::start_messages();
+    EXPECT_EQ(std::string(std::setlocale(LC_MESSAGES, nullptr)), "it_IT.UTF-8");
+    EXPECT_EQ(std::string(std::setlocale(LC_CTYPE, nullptr)), "it_IT.UTF-8");
+    EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), "C");
+    EXPECT_EQ(pc::formatted("%g", 0.5), "0.5");
+    EXPECT_EQ(std::string(pc::_("Usage")), "Uso");
+}
+
+TEST(Messages, StandInLocaleWhereTheNamedOneIsMissing) {
+    set_only("LANG", "it_CH.UTF-8");
+    pc::start_messages();
+    EXPECT_EQ(std::string(std::setlocale(LC_MESSAGES, nullptr)), "C.UTF-8");
+    EXPECT_EQ(std::string(std::setlocale(LC_CTYPE, nullptr)), "C.UTF-8");
+    EXPECT_EQ(std::string(pc::_("Usage")), "Uso");
+}
+
+TEST(Messages, FormattedReordersAndFillsLongTexts) {
+    EXPECT_EQ(pc::formatted("%2$s %1$s", "a", "b"), "b a");
+    const std::string long_text(5000, 'x');
+    EXPECT_EQ(pc::formatted("<%s>", long_text.c_str()), "<" + long_text + ">");
+    EXPECT_EQ(pc::formatted("%s", ""), "");
+}
+
+}  // namespace
