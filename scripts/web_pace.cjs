@@ -1,6 +1,7 @@
 // Measures the pace of the browser edition: a galton run of N balls typed
 // ahead through the address, timed in the page from the moment the program
-// starts to its end, against the N x 200 ms of Delays that the run makes.
+// starts to its end, against the N x 200 ms of Delays that the run makes;
+// then what a page costs while its program waits for a key.
 //
 //   node scripts/web_pace.cjs [BALLS] [PAGES_DIR]     (default 100, build-web/bin)
 //
@@ -34,5 +35,22 @@ const delayMsPerBall = 200;
   const expected = balls * delayMsPerBall / 1000;
   console.log(`galton, ${balls} balls: ${seconds.toFixed(3)} s in the page for ${expected.toFixed(1)} s of Delays ` +
               `(${((seconds / expected - 1) * 100).toFixed(2)} % over)`);
+
+  // What waiting costs: the page's main thread over 5 s while galton waits
+  // for its number, and while hats polls for a key at its end.
+  for (const [program, keys] of [['galton', ''], ['hats', 'x100\n3\n']]) {
+    const waiting = await browser.newPage();
+    await waiting.goto('file://' + path.join(pages, program + '.html') + '?speed=100&keys=' + encodeURIComponent(keys));
+    await waiting.waitForTimeout(3000);
+    const cdp = await waiting.context().newCDPSession(waiting);
+    await cdp.send('Performance.enable');
+    const busy = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+    const before = await busy();
+    await waiting.waitForTimeout(5000);
+    const ms = (await busy() - before) * 1000;
+    console.log(`${program} waiting for a key: ${ms.toFixed(1)} ms of the page's main thread in 5 s ` +
+                `(${(ms / 50).toFixed(2)} % of one core)`);
+    await waiting.close();
+  }
   await browser.close();
 })().catch((e) => { console.error(e); process.exit(1); });

@@ -358,6 +358,39 @@ test('run again, and the picture saved as a PNG', async () => {
   await context.close();
 });
 
+// --- A hidden tab --------------------------------------------------------------
+
+test('while the tab is hidden the program\'s clock stands still; shown again, the run goes on', async () => {
+  const { context, page } = await newPage();
+  // The tab hidden and shown as the browser does it, on the test's word.
+  await page.addInitScript(() => {
+    let hidden = false;
+    Object.defineProperty(document, 'hidden', { get: () => hidden });
+    Object.defineProperty(document, 'visibilityState', { get: () => (hidden ? 'hidden' : 'visible') });
+    window.setTabHidden = (value) => {
+      hidden = value;
+      document.dispatchEvent(new Event('visibilitychange'));
+    };
+  });
+  const canvasSum = () => page.evaluate(() => {
+    const screen = document.getElementById('screen');
+    return screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data.reduce((a, b) => (a * 31 + b) >>> 0, 7);
+  });
+  // 5 balls: 1 s of Delays.
+  await page.goto(pageUrl('galton', 'keys=' + encodeURIComponent('5\n')));
+  await page.waitForTimeout(300);
+  await page.evaluate(() => window.setTabHidden(true));
+  await page.waitForTimeout(100);
+  const hiddenPicture = await canvasSum();
+  await page.waitForTimeout(1500);
+  assert.equal(await state(page), 'running', 'the run went on while hidden');
+  assert.equal(await canvasSum(), hiddenPicture, 'the picture changed while hidden');
+  await page.evaluate(() => window.setTabHidden(false));
+  assert.equal(await ended(page, 5000), 0);
+  await assertSamePicture(page, headless('galton', '5\n').png, 'galton after a hidden spell');
+  await context.close();
+});
+
 // --- The address -------------------------------------------------------------
 
 test('a malformed address is one line on the page, and the program does not start', async () => {
