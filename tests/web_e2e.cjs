@@ -299,7 +299,9 @@ test('on a phone: the keypad, its keys and Stop', async (t) => {
     await context.close();
   });
 
-  for (const [name, device] of [['portrait', phone], ['landscape', devices['Pixel 7 landscape']]]) {
+  for (const [name, device] of [['portrait', phone], ['landscape', devices['Pixel 7 landscape']],
+                                ['portrait, a small phone', devices['iPhone 13 Mini']],
+                                ['landscape, a small phone', devices['iPhone 13 Mini landscape']]]) {
     await t.test(`the picture and the keypad both on the screen, ${name}`, async () => {
       const { context, page } = await open('galton', '', device);
       const box = await page.evaluate(() => {
