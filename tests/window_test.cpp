@@ -104,6 +104,29 @@ Picture picture_of(int width, int height, std::vector<std::uint8_t> index, std::
 
 const Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255};
 
+// Pictures of four rows of two bytes; the band is what goes to the texture.
+TEST(WindowFrame, UploadsTheRowsFromTheFirstChangedToTheLastChanged) {
+    const std::vector<std::uint8_t> before = {1, 1, 2, 2, 3, 3, 4, 4};
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> before, now;
+        RowBand band;
+    };
+    const Case cases[] = {
+        {"nothing changed", before, before, RowBand{}},
+        {"one byte of one row", before, {1, 1, 2, 9, 3, 3, 4, 4}, RowBand{1, 2}},
+        {"the first row", before, {0, 1, 2, 2, 3, 3, 4, 4}, RowBand{0, 1}},
+        {"the last row", before, {1, 1, 2, 2, 3, 3, 4, 0}, RowBand{3, 4}},
+        {"two rows apart, and the one between", before, {1, 1, 0, 2, 3, 3, 0, 4}, RowBand{1, 4}},
+        {"nothing shown before", {}, before, RowBand{0, 4}},
+        {"a picture of another size", {1, 1}, before, RowBand{0, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(changed_rows(c.before, c.now, 2), c.band);
+    }
+}
+
 TEST(WindowScaling, CoverageOfEveryOutputPixelAddsUpToOneSourcePixel) {
     for (const auto& [from, out] : std::vector<std::pair<int, int>>{{640, 1600}, {200, 1200}, {320, 1600}, {7, 3}, {3, 7}}) {
         const std::vector<Coverage> axis = axis_coverage(from, out);

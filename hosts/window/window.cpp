@@ -238,11 +238,19 @@ public:
 private:
     // --- Waiting ----------------------------------------------------------
 
-    // Shows the picture the program leaves on the screen as it starts to wait.
+    // Shows the picture the program leaves on the screen as it starts to
+    // wait, at most once a refresh of the display: waits shorter than that
+    // (a fast speed) leave the painting to a later one.
     void start_wait(const Machine& m, KeyPort& keys) {
         service(m, keys);
-        if (!is_painted(m)) paint(m);
+        paint_when_due(m);
     }
+
+    void paint_when_due(const Machine& m) {
+        if (!is_painted(m) && Steady::now() >= next_paint()) paint(m);
+    }
+
+    Steady::time_point next_paint() const { return last_paint_ + refresh_interval_; }
 
     // Sleeps until `end`, or less when a key, the blink, a notice or a
     // scripted key needs the host sooner; then deals with what came.
@@ -250,12 +258,13 @@ private:
         SDL_Event e;
         if (wait_for_event(std::min(end, next_wake(m)), e)) handle(e, m, keys);
         service(m, keys);
-        if (!is_painted(m)) paint(m);
+        paint_when_due(m);
     }
 
     Steady::time_point next_wake(const Machine& m) const {
         Steady::time_point wake = Steady::time_point::max();
-        if (const auto next = feeder_.next_at()) wake = clock_.real_time_of(*next);
+        if (!is_painted(m)) wake = next_paint();
+        if (const auto next = feeder_.next_at()) wake = std::min(wake, clock_.real_time_of(*next));
         if (m.cursor_visible()) {
             wake = std::min(wake, started_ + std::chrono::milliseconds(window::next_cursor_change(ms_since_start())));
         }

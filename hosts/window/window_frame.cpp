@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "pixels.h"
 
@@ -42,6 +43,21 @@ Size initial_window_size(Size desktop, Size picture, Aspect aspect) {
 Size prescale_size(Size picture, Rect frame) {
     const auto factor = [](int to, int from) { return to <= from ? 1 : (to + from - 1) / from; };
     return Size{picture.w * factor(frame.w, picture.w), picture.h * factor(frame.h, picture.h)};
+}
+
+RowBand changed_rows(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& now, int row_bytes) {
+    const int rows = row_bytes > 0 ? static_cast<int>(now.size() / static_cast<std::size_t>(row_bytes)) : 0;
+    if (before.size() != now.size()) return RowBand{0, rows};
+    const auto row_differs = [&](int row) {
+        const std::size_t start = static_cast<std::size_t>(row) * static_cast<std::size_t>(row_bytes);
+        return std::memcmp(before.data() + start, now.data() + start, static_cast<std::size_t>(row_bytes)) != 0;
+    };
+    int top = 0;
+    while (top < rows && !row_differs(top)) ++top;
+    if (top == rows) return RowBand{};
+    int bottom = rows;
+    while (!row_differs(bottom - 1)) --bottom;
+    return RowBand{top, bottom};
 }
 
 Size screenshot_size(Size picture, Aspect aspect) {

@@ -48,6 +48,18 @@ Size initial_window_size(Size desktop, Size picture, Aspect aspect);
 // and all pixels of a row or column come out the same size.
 Size prescale_size(Size picture, Rect frame);
 
+// Rows top..bottom-1 of a picture; empty when top == bottom.
+struct RowBand {
+    int top = 0, bottom = 0;
+    bool empty() const { return top >= bottom; }
+    friend bool operator==(RowBand, RowBand) = default;
+};
+
+// The rows in which `now` differs from `before`, two pictures as bytes of
+// `row_bytes` a row: from the first row that differs to the last. All of
+// them when the sizes differ (nothing was shown before).
+RowBand changed_rows(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& now, int row_bytes);
+
 // The size of a saved picture: the monitor's frame at 1600x1200 (a 320x200
 // pixel exactly 5x6, a 640x200 pixel 2.5x6), or square pixels 1280 wide.
 Size screenshot_size(Size picture, Aspect aspect);

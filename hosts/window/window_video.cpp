@@ -11,9 +11,25 @@ Size usable_desktop() {
     return Size{bounds.w, bounds.h};
 }
 
+// SDL's software renderer draws into the window's surface. Left to itself,
+// SDL would make that surface a texture of an OpenGL renderer (on a machine
+// without a GPU: Mesa's llvmpipe, a context and a dozen threads), which
+// costs several times what the whole picture does; an X shared-memory image
+// is all it needs.
+SDL_Renderer* create_software_renderer(SDL_Window* window) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+bool software_renderer_asked() {
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return driver && SDL_strcasecmp(driver, "software") == 0;
+}
+
 SDL_Renderer* create_renderer(SDL_Window* window) {
+    if (software_renderer_asked()) return create_software_renderer(window);
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) renderer = create_software_renderer(window);
     return renderer;
 }
 
@@ -57,17 +73,26 @@ Video::~Video() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void Video::upload(const Picture& picture) {
+// Only the rows that differ from the picture shown last go to the texture:
+// an animation changes a few rows of the picture at a time.
+RowBand Video::upload(const Picture& picture) {
     const Size size{picture.width, picture.height};
     if (!raster_ || size != raster_size_) {
         if (raster_) SDL_DestroyTexture(raster_);
         raster_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, size.w, size.h);
         raster_size_ = size;
-        if (!raster_) return;
+        uploaded_.clear();
+        if (!raster_) return {};
         SDL_SetTextureScaleMode(raster_, SDL_ScaleModeNearest);
     }
-    const std::vector<std::uint8_t> rgba = rgba_pixels(picture);
-    SDL_UpdateTexture(raster_, nullptr, rgba.data(), size.w * 4);
+    std::vector<std::uint8_t> rgba = rgba_pixels(picture);
+    const RowBand band = changed_rows(uploaded_, rgba, size.w * 4);
+    if (band.empty()) return band;
+    const int pitch = size.w * 4;
+    const SDL_Rect rows{0, band.top, size.w, band.bottom - band.top};
+    SDL_UpdateTexture(raster_, &rows, rgba.data() + static_cast<std::size_t>(band.top) * pitch, pitch);
+    uploaded_ = std::move(rgba);
+    return band;
 }
 
 SDL_Texture* Video::prescaled(Size size) {
@@ -90,24 +115,40 @@ Rect Video::frame() const {
     return frame_rect(Size{ow, oh}, raster_size_, aspect_);
 }
 
-void Video::enlarge() {
+// The enlarged copy is brought up to date in the rows that changed, unless
+// it is new (a resize), when it is made whole.
+void Video::enlarge(RowBand band) {
+    const bool was_enlarged = enlarged_;
     enlarged_ = false;
     const Rect f = frame();
     if (!raster_ || f.w <= 0) return;
     const Size enlarged = prescale_size(raster_size_, f);
     // Whole factors (or a frame smaller than the raster) need no filtering.
     if (enlarged == Size{f.w, f.h} || enlarged == raster_size_) return;
+    const bool fresh = !was_enlarged || !prescaled_ || enlarged != prescaled_size_;
     SDL_Texture* big = prescaled(enlarged);
     if (!big || SDL_SetRenderTarget(renderer_, big) != 0) return;
-    SDL_RenderCopy(renderer_, raster_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
     enlarged_ = true;
+    if (fresh) band = RowBand{0, raster_size_.h};
+    if (!band.empty()) {
+        const int factor = enlarged.h / raster_size_.h;
+        const SDL_Rect from{0, band.top, raster_size_.w, band.bottom - band.top};
+        const SDL_Rect to{0, band.top * factor, enlarged.w, (band.bottom - band.top) * factor};
+        SDL_RenderCopy(renderer_, raster_, &from, &to);
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
 }
 
 void Video::present_frame(const std::optional<Cursor>& cursor) {
     const Rect f = frame();
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    // Black bars where the frame leaves any; a frame over the whole window
+    // is drawn over every pixel anyway.
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (!raster_ || f != Rect{0, 0, ow, oh}) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
     if (raster_ && f.w > 0) {
         const SDL_Rect target{f.x, f.y, f.w, f.h};
         SDL_RenderCopy(renderer_, enlarged_ ? prescaled_ : raster_, nullptr, &target);
@@ -122,8 +163,7 @@ void Video::present_frame(const std::optional<Cursor>& cursor) {
 }
 
 void Video::show(const Picture& picture, const std::optional<Cursor>& cursor) {
-    upload(picture);
-    enlarge();
+    enlarge(upload(picture));
     present_frame(cursor);
 }
 

@@ -47,9 +47,11 @@ public:
 
 private:
     Video(SDL_Window* window, SDL_Renderer* renderer, Aspect aspect);
-    void upload(const Picture& picture);
-    // Renders the raster into the enlarged copy for the frame of the moment.
-    void enlarge();
+    // Brings the raster texture up to date; the rows that changed.
+    RowBand upload(const Picture& picture);
+    // Renders the raster's rows in `band` into the enlarged copy for the
+    // frame of the moment (all of them into a new copy).
+    void enlarge(RowBand band);
     // The frame in the window as it is now.
     Rect frame() const;
     void present_frame(const std::optional<Cursor>& cursor);
@@ -63,6 +65,7 @@ private:
     int refresh_hz_ = 60;
     SDL_Texture* raster_ = nullptr;     // the picture as it is, one texel a pixel
     Size raster_size_;
+    std::vector<std::uint8_t> uploaded_;  // what raster_ holds, RGBA
     SDL_Texture* prescaled_ = nullptr;  // the picture enlarged by whole factors
     Size prescaled_size_;
     bool targets_ = false;               // the renderer can draw into textures
