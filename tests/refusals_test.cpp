@@ -122,6 +122,21 @@ TEST_F(Refusals, RefusedBeforeTheRun) {
         {{"--clock", " 1:00:00.00"}, "--clock"},
         {{"--clock", "12:00:00.+9"}, "--clock"},
         {{"--clock", "12:00:00.1"}, "--clock"},
+        {{"--record", "@run.gif", "--record-speed", "nan"}, "--record-speed"},
+        {{"--record", "@run.gif", "--record-speed", "inf"}, "--record-speed"},
+        {{"--record", "@run.gif", "--record-speed", "1e1"}, "--record-speed"},
+        {{"--record", "@run.gif", "--record-scale", "0x2"}, "--record-scale"},
+        {{"--record", "@run.gif", "--record-scale", "+2"}, "--record-scale"},
+        {{"--record", "@run.gif", "--record-scale", "2.0"}, "--record-scale"},
+        {{"--record", "@run.gif", "--record-scale", "0"}, "--record-scale"},
+        {{"--record", "@run.gif", "--record-trial", "1e3"}, "--record-trial"},
+        {{"--record", "@run.gif", "--record-trial", " 40"}, "--record-trial"},
+        {{"--record", "@run.gif", "--record-trial", "60001"}, "--record-trial"},
+        // The other files written: the same rules.
+        {{"--record", "/dev/null"}, "a character device"},
+        {{"--record", ""}, "empty path"},
+        {{"--data", "@fifo"}, "a FIFO"},
+        {{"--data", "@folder"}, "a directory"},
     };
     const std::string unwritten = at("unwritten.txt");
     for (const Case& c : cases) {
@@ -131,13 +146,15 @@ TEST_F(Refusals, RefusedBeforeTheRun) {
         if (c.args[0] != "--text") argv.insert(argv.end(), {"--text", unwritten});
         if (c.args[1] == "@device" && !have_device_) continue;
         const auto r = run_command(argv);
-        const std::string row = c.args[0] + " " + c.args[1].substr(0, 40);
+        const std::string row = c.args[0] + " " + c.args[1].substr(0, 40) + (c.args.size() > 2 ? " " + c.args[2] + " " + c.args[3] : "");
         EXPECT_EQ(r.exit_code, 2) << row << ": " << r.stderr_text;
         EXPECT_EQ(std::count(r.stderr_text.begin(), r.stderr_text.end(), '\n'), 1) << row << ": " << r.stderr_text;
         EXPECT_NE(r.stderr_text.find(c.says), std::string::npos) << row << ": " << r.stderr_text;
         EXPECT_TRUE(r.stdout_text.empty()) << row;
         EXPECT_FALSE(fs::exists(unwritten)) << row << ": a dump was written";
+        EXPECT_FALSE(fs::exists(at("run.gif"))) << row << ": a recording was written";
         fs::remove(unwritten);
+        fs::remove(at("run.gif"));
     }
     // What was named is still what it was.
     struct stat st {};

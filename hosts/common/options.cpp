@@ -60,6 +60,7 @@ void translate_help_labels(CLI::App& app) {
 struct RawOptions {
     bool headless = false, window = false, terminal = false;
     std::string keys, keys_file, clock, speed, aspect = "monitor", seed;
+    std::string record_trial, record_scale, record_speed;
 };
 
 int refuse(const char* program, const std::string& message) {
@@ -104,6 +105,30 @@ int write_to_standard_output(const char* program, const std::string& text) {
     return 2;
 }
 
+// The recording's numbers, in digits as every number option is.
+int take_recording_numbers(const char* program, const CLI::App& app, const RawOptions& raw, Options& o) {
+    std::uint64_t n = 0;
+    if (app.count("--record-trial") > 0) {
+        if (!parse_decimal_integer(raw.record_trial, 60000, n)) {
+            return refuse(program, formatted(_("--record-trial: '%s' is not a whole number from 0 to 60000"),
+                                             raw.record_trial.c_str()));
+        }
+        o.record_trial_ms = n;
+    }
+    if (app.count("--record-scale") > 0) {
+        if (!parse_decimal_integer(raw.record_scale, 4, n) || n < 1) {
+            return refuse(program, formatted(_("--record-scale: '%s' is not a whole number from 1 to 4"),
+                                             raw.record_scale.c_str()));
+        }
+        o.record_scale = static_cast<int>(n);
+    }
+    if (app.count("--record-speed") > 0 && !parse_decimal_in_range(raw.record_speed, "1", "100", o.record_speed)) {
+        return refuse(program, formatted(_("--record-speed: '%s' is not a number from 1 to 100 (digits and a point)"),
+                                         raw.record_speed.c_str()));
+    }
+    return 0;
+}
+
 // Turns the parsed words into Options; returns 0 or the exit code to refuse with.
 int finish_options(const char* program, CLI::App& app, const RawOptions& raw, Options& o) {
     const int hosts = int{raw.headless} + int{raw.window} + int{raw.terminal};
@@ -145,6 +170,8 @@ int finish_options(const char* program, CLI::App& app, const RawOptions& raw, Op
     for (const char* option : {"--record-trial", "--record-scale", "--record-loop", "--record-speed"}) {
         if (app.count(option) > 0 && app.count("--record") == 0) return refuse(program, formatted(_("%s needs --record"), option));
     }
+    const int recording_refused = take_recording_numbers(program, app, raw, o);
+    if (recording_refused != 0) return recording_refused;
     if (app.count("--record") > 0 && !check_output_path(o.record_path, why)) return refuse(program, "--record: " + why);
     if (app.count("--data") > 0 && !check_output_path(o.data_path, why)) return refuse(program, "--data: " + why);
     return 0;
@@ -187,13 +214,10 @@ ParseOutcome parse_options(int argc, char** argv, const ProgramInfo& program) {
     app.add_option("--aspect", raw.aspect, _("Window and recording pixels: monitor (4:3 frame, default) or square"))
         ->type_name("monitor|square");
     app.add_option("--record", o.record_path, record_help())->type_name(_("FILE.gif"));
-    app.add_option("--record-trial", o.record_trial_ms, record_trial_help())
-        ->type_name("MS")->check(CLI::Range(0, 60000));
-    app.add_option("--record-scale", o.record_scale, _("The recording's frame N times larger (1 to 4)"))
-        ->type_name("N")->check(CLI::Range(1, 4));
+    app.add_option("--record-trial", raw.record_trial, record_trial_help())->type_name("MS");
+    app.add_option("--record-scale", raw.record_scale, _("The recording's frame N times larger (1 to 4)"))->type_name("N");
     app.add_flag("--record-loop", o.record_loop, _("The recording plays again and again, holding its last picture 3 s"));
-    app.add_option("--record-speed", o.record_speed, _("The recording plays K times faster (1 to 100)"))
-        ->type_name("K")->check(CLI::Range(1.0, 100.0));
+    app.add_option("--record-speed", raw.record_speed, _("The recording plays K times faster (1 to 100)"))->type_name("K");
     app.add_option("--data", o.data_path,
                    _("Write one comma-separated row per finished trial, after a header row, for a spreadsheet"))
         ->type_name(_("FILE.csv"));
