@@ -88,9 +88,8 @@ private:
     std::uint64_t frames_written_ = 0;
 
     std::uint64_t now_ms_ = 0;
-    // The picture on view since `shown_since_ms_`, taken at machine version `shown_version_`.
+    // The picture on view, taken at machine version `shown_version_`.
     std::optional<Picture> shown_;
-    std::uint64_t shown_since_ms_ = 0;
     std::uint64_t shown_version_ = 0;
     // Where the next frame starts: the pictures too short to be shown give it their time.
     std::uint64_t next_start_ms_ = 0;
