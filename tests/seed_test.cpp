@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
+#include "option_values.h"
 #include "support/program_run.h"
 
 using testing_support::run_command;
@@ -89,7 +89,23 @@ TEST(Seed, ValuesTakenAndRefused) {
         {"+1", {}},          {" 1", {}},                  {"1 ", {}},    {"0x10", {}},
         {"1.0", {}},         {"1e3", {}},                 {"RANDOM", {}}, {"00000000004294967295", 4294967295u},
     };
-    for (const Case& c : cases) EXPECT_EQ(pc::parse_seed(c.text), c.value) << "'" << c.text << "'";
+    for (const Case& c : cases) {
+        std::uint32_t seed = 0;
+        bool drawn = true;
+        const bool taken = pc::parse_seed(c.text, seed, drawn);
+        EXPECT_EQ(taken ? std::optional<std::uint32_t>(seed) : std::nullopt, c.value) << "'" << c.text << "'";
+        EXPECT_FALSE(drawn) << "'" << c.text << "'";
+    }
+}
+
+// "random" is drawn, and says so; two draws are one value only once in 2^32.
+TEST(Seed, RandomIsDrawn) {
+    std::uint32_t first = 0, second = 0;
+    bool drawn = false;
+    ASSERT_TRUE(pc::parse_seed("random", first, drawn));
+    EXPECT_TRUE(drawn);
+    ASSERT_TRUE(pc::parse_seed("random", second, drawn));
+    EXPECT_NE(first, second);
 }
 
 TEST(Seed, ARefusedValueEndsWithExitCode2) {

@@ -2,6 +2,7 @@
 // malformed address is refused (which fault, which option, where in ?keys=).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,14 @@ TEST(WebAddress, WhatEachOptionSets) {
     EXPECT_EQ(clocked.clock->hundredths, 99);
     EXPECT_DOUBLE_EQ(clocked.speed, 2.5);
 
+    // A seed at the ends of its range, and one drawn.
+    EXPECT_FALSE(parsed("").seed.has_value());
+    EXPECT_EQ(parsed("seed=0").seed, std::optional<std::uint32_t>(0));
+    EXPECT_EQ(parsed("seed=4294967295").seed, std::optional<std::uint32_t>(4294967295u));
+    EXPECT_FALSE(parsed("seed=7").seed_drawn);
+    EXPECT_TRUE(parsed("seed=random").seed_drawn);
+    EXPECT_TRUE(parsed("seed=random").seed.has_value());
+
     // The ends of the speed's range, and empty pieces that say nothing.
     EXPECT_DOUBLE_EQ(parsed("speed=0.1").speed, 0.1);
     EXPECT_DOUBLE_EQ(parsed("&&speed=100&").speed, 100.0);
@@ -73,6 +82,11 @@ TEST(WebAddress, RefusedWithTheFaultAndTheOption) {
         {"keys=1&keys=2", AddressFault::Repeated, "keys"},
         {"Speed=2", AddressFault::Unknown, "Speed"},
         {"fps=60", AddressFault::Unknown, "fps"},
+        {"seed=4294967296", AddressFault::Malformed, "seed"},
+        {"seed=-1", AddressFault::Malformed, "seed"},
+        {"seed=Random", AddressFault::Malformed, "seed"},
+        {"seed=", AddressFault::Malformed, "seed"},
+        {"seed=1&seed=2", AddressFault::Repeated, "seed"},
         {"keys=%zz", AddressFault::BadEncoding, "keys=%zz"},
         {"keys=%4", AddressFault::BadEncoding, "keys=%4"},
         {"speed=2&clock=bad", AddressFault::Malformed, "clock"},

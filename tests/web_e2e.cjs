@@ -422,6 +422,44 @@ test('a malformed address is one line on the page, and the program does not star
   await context.close();
 });
 
+test('?seed= gives the run of --seed, said in the title; dice takes its seed from ?clock=', async () => {
+  const { context, page } = await open('galton', 'seed=7&keys=' + encodeURIComponent('30\n') + '&speed=100');
+  assert.equal(await ended(page), 0);
+  await assertSamePicture(page, headless('galton', '30\n', '--seed', '7').png, 'galton ?seed=7');
+  assert.match(await page.title(), /seme 7$/);
+  await page.goto(pageUrl('galton', 'seed=random&keys=' + encodeURIComponent('30\n') + '&speed=100'));
+  assert.equal(await ended(page), 0);
+  const drawn = (await page.title()).match(/seme ([0-9]+)$/);
+  assert.ok(drawn, await page.title());
+  await assertSamePicture(page, headless('galton', '30\n', '--seed', drawn[1]).png, 'galton ?seed=random');
+
+  await page.goto(pageUrl('dice', 'seed=7'));
+  await page.waitForFunction(() => document.body.dataset.state !== 'loading');
+  assert.equal(await state(page), 'refused');
+  assert.match(await statusText(page), /seed=7.*clock=HH:MM:SS\.cc/);
+  await context.close();
+});
+
+test('the run\'s data as a CSV file, the same as --data writes', async () => {
+  const runs = [
+    ['galton', 'speed=100', '40\n', []],
+    ['dice', 'clock=10:00:00.00', '300\n', ['--clock', '10:00:00.00']],
+  ];
+  for (const [program, query, keys, options] of runs) {
+    const { context, page } = await open(program, query, { acceptDownloads: true });
+    assert.equal(await page.locator('#data').isVisible(), false, `${program}: offered before the end`);
+    await page.keyboard.type(keys);
+    assert.equal(await ended(page), 0);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#data').click()]);
+    assert.equal(download.suggestedFilename(), `${program}.csv`);
+    const csv = path.join(scratch, `${program}-native.csv`);
+    const run = spawnSync(path.join(NATIVE_BIN, program), ['--headless', '--keys', keys, '--data', csv, ...options]);
+    assert.equal(run.status, 0, String(run.stderr));
+    assert.equal(fs.readFileSync(await download.path(), 'utf8'), fs.readFileSync(csv, 'utf8'), program);
+    await context.close();
+  }
+});
+
 // --- Files and layout ----------------------------------------------------------
 
 test('a page copied alone to another folder opens from disk and loads nothing else', async () => {

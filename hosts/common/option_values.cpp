@@ -1,5 +1,7 @@
 #include "option_values.h"
 
+#include <unistd.h>
+
 #include <string>
 
 namespace pc {
@@ -94,6 +96,15 @@ bool parse_time_of_day(std::string_view text, TimeOfDay& time) {
         return false;
     }
     time = t;
+    return true;
+}
+
+bool parse_seed(std::string_view text, std::uint32_t& seed, bool& drawn) {
+    drawn = text == "random";
+    if (drawn) return getentropy(&seed, sizeof seed) == 0;  // the kernel's generator, or the browser's
+    std::uint64_t value = 0;
+    if (!parse_decimal_integer(text, 0xFFFF'FFFFu, value)) return false;
+    seed = static_cast<std::uint32_t>(value);
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
-#include <sys/random.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -68,29 +67,15 @@ int refuse(const char* program, const std::string& message) {
     return 2;
 }
 
-// A seed that the user can repeat: 32 bits from the kernel's generator.
-bool draw_seed(std::uint32_t& seed, std::string& error) {
-    std::uint32_t value = 0;
-    const ssize_t got = getrandom(&value, sizeof value, 0);
-    if (got != static_cast<ssize_t>(sizeof value)) {
-        error = got < 0 ? std::strerror(errno) : _("too few bytes");
-        return false;
-    }
-    seed = value;
-    return true;
-}
-
 int take_seed(const char* program, const std::string& text, Options& o) {
-    if (text == "random") {
-        std::uint32_t drawn = 0;
-        std::string error;
-        if (!draw_seed(drawn, error)) return refuse(program, formatted(_("--seed random: cannot draw a seed: %s"), error.c_str()));
-        o.seed = drawn;
-        o.seed_drawn = true;
-        return 0;
+    std::uint32_t seed = 0;
+    bool drawn = false;
+    if (!parse_seed(text, seed, drawn)) {
+        if (drawn) return refuse(program, formatted(_("--seed random: cannot draw a seed: %s"), std::strerror(errno)));
+        return refuse(program, formatted(_("--seed: '%s' is not a number from 0 to 4294967295 or random"), text.c_str()));
     }
-    o.seed = parse_seed(text);
-    if (!o.seed) return refuse(program, formatted(_("--seed: '%s' is not a number from 0 to 4294967295 or random"), text.c_str()));
+    o.seed = seed;
+    o.seed_drawn = drawn;
     return 0;
 }
 
@@ -178,12 +163,6 @@ int finish_options(const char* program, CLI::App& app, const RawOptions& raw, Op
 }
 
 }  // namespace
-
-std::optional<std::uint32_t> parse_seed(const std::string& text) {
-    std::uint64_t value = 0;
-    if (!parse_decimal_integer(text, 0xFFFF'FFFFu, value)) return std::nullopt;
-    return static_cast<std::uint32_t>(value);
-}
 
 ParseOutcome parse_options(int argc, char** argv, const ProgramInfo& program) {
     const char* program_name = program.name;

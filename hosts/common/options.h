@@ -45,7 +45,4 @@ struct ParseOutcome {
 // Parses argv; prints help, version or a one-line error itself.
 ParseOutcome parse_options(int argc, char** argv, const ProgramInfo& program);
 
-// The value of --seed: decimal digits only, 0 to 4294967295.
-std::optional<std::uint32_t> parse_seed(const std::string& text);
-
 }  // namespace pc

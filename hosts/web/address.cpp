@@ -27,6 +27,16 @@ bool parse_speed(const std::string& value, Options& options, std::size_t&) {
     return parse_decimal_in_range(value, "0.1", "100", options.speed);
 }
 
+// ?seed=N or ?seed=random, as --seed.
+bool parse_seed_option(const std::string& value, Options& options, std::size_t&) {
+    std::uint32_t seed = 0;
+    bool drawn = false;
+    if (!parse_seed(value, seed, drawn)) return false;
+    options.seed = seed;
+    options.seed_drawn = drawn;
+    return true;
+}
+
 struct AddressOption {
     const char* name;
     ValueParser parse;
@@ -36,6 +46,7 @@ constexpr AddressOption kAddressOptions[] = {
     {"keys", parse_keys},
     {"clock", parse_clock},
     {"speed", parse_speed},
+    {"seed", parse_seed_option},
 };
 constexpr std::size_t kOptionCount = sizeof(kAddressOptions) / sizeof(kAddressOptions[0]);
 

@@ -1,6 +1,6 @@
-// The page's address as its command line: `?keys=`, `?clock=` and `?speed=`
-// mean what --keys, --clock and --speed mean, parsed by the same rules, so
-// that a teacher's link and a command line start the same run. The names and
+// The page's address as its command line: `?keys=`, `?clock=`, `?speed=` and
+// `?seed=` mean what --keys, --clock, --speed and --seed mean, parsed by the
+// same rules, so that a teacher's link and a command line start the same run. The names and
 // their parsers are one table (address.cpp); a new option is one row there.
 #pragma once
 

@@ -47,6 +47,12 @@ EM_ASYNC_JS(void, web_wait, (double timeout_ms), { await Module.page.wait(timeou
 
 EM_JS(void, web_ended, (int exit_code), { Module.page.ended(exit_code); });
 
+// A chosen seed, for the page's title: the run can be repeated with it.
+EM_JS(void, web_seed, (double seed), { Module.page.seed(seed); });
+
+// The run's rows for "Scarica i dati (CSV)", as --data writes them.
+EM_JS(void, web_data, (const char* csv), { Module.page.data(UTF8ToString(csv)); });
+
 EM_JS(void, web_refused, (const char* fault, const char* option, const char* value, int offset), {
     Module.page.refused(UTF8ToString(fault), UTF8ToString(option), UTF8ToString(value), offset);
 });
@@ -80,9 +86,9 @@ void pass_page_key(int packed, KeyPort& keys) {
 
 class WebHost final : public Host {
 public:
-    explicit WebHost(const Options& options)
+    WebHost(const Options& options, const char* data_columns)
         : options_(options), feeder_(options_.keys), start_of_day_(start_time_of_day(options_)),
-          start_visible_ms_(web_visible_ms()) {}
+          start_visible_ms_(web_visible_ms()), data_(std::string(data_columns) + "\n") {}
 
     TimeOfDay time_of_day() override {
         return time_of_day_after(start_of_day_, static_cast<std::uint64_t>(program_ms()));
@@ -116,8 +122,14 @@ public:
         while (!key_or_break(m)) give_page_a_turn(keys, real_ms_to_next_scripted_key());
     }
 
+    void trial_finished(const Machine&, std::span<const TrialValue> row) override {
+        data_ += trial_row_text(row);
+        data_ += '\n';
+    }
+
     int finish(const Machine& m, int exit_code) override {
         show(m);
+        web_data(data_.c_str());
         web_ended(exit_code);
         return exit_code;
     }
@@ -171,13 +183,14 @@ private:
     bool painted_ = false;
     std::uint64_t painted_version_ = 0;
     std::uint64_t bells_heard_ = 0;
+    std::string data_;  // the header and a row per finished trial
 };
 
 }  // namespace
 
 // The page's address is the command line: a malformed option is reported on
 // the page, and the program does not start.
-int run_program(int argc, char** argv, const ProgramInfo&, void (*main_block)()) {
+int run_program(int argc, char** argv, const ProgramInfo& info, void (*main_block)()) {
     Options options;
     AddressError error;
     if (!parse_address_options(argc > 1 ? argv[1] : "", options, error)) {
@@ -185,8 +198,15 @@ int run_program(int argc, char** argv, const ProgramInfo&, void (*main_block)())
                     static_cast<int>(error.offset));
         return 2;
     }
-    WebHost host(options);
-    return run_on_host(host, main_block);
+    if (options.seed && info.seeds_from_clock) {
+        // Its generator starts from the time of day: ?clock= chooses the run.
+        const std::string value = options.seed_drawn ? "random" : std::to_string(*options.seed);
+        web_refused("seedFromClock", "seed", value.c_str(), 0);
+        return 2;
+    }
+    if (options.seed) web_seed(static_cast<double>(*options.seed));
+    WebHost host(options, info.data_columns);
+    return run_on_host(host, main_block, options.seed.value_or(0));
 }
 
 }  // namespace pc
