@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "messages.h"
 #include "output_file.h"
 
 namespace pc {
@@ -36,7 +37,7 @@ public:
     int finish(const Machine& m, int exit_code) override {
         std::string error;
         const bool written = file_.commit(error);
-        if (!written) std::fprintf(stderr, "%s: --data: %s\n", program_, error.c_str());
+        if (!written) std::fprintf(stderr, "%s\n", formatted(_("%s: --data: %s"), program_, error.c_str()).c_str());
         const int code = shown_->finish(m, exit_code);
         return written ? code : 2;
     }
