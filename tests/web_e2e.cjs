@@ -511,3 +511,21 @@ test('the picture is the largest 4:3 box that leaves the status line in sight', 
     await context.close();
   }
 });
+
+test('full screen from its button and from a double-click on the picture; the keys still go to the program', async () => {
+  const { context, page } = await open('galton', 'speed=100');
+  const fullScreen = () => page.evaluate(() => [document.fullscreenElement !== null, document.activeElement.id]);
+  await page.locator('#full').click();
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  assert.deepEqual(await fullScreen(), [true, 'typing']);
+  assert.equal(await page.locator('#full').textContent(), 'Esci dallo schermo intero');
+  await page.locator('#full').click();
+  await page.waitForFunction(() => document.fullscreenElement === null);
+  await page.locator('#screen').dblclick();
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  assert.deepEqual(await fullScreen(), [true, 'typing']);
+  await page.keyboard.type('2\n');
+  assert.equal(await ended(page), 0);
+  await assertSamePicture(page, headless('galton', '2\n').png, 'galton typed in full screen');
+  await context.close();
+});
