@@ -135,6 +135,29 @@ TEST(Messages, RefusalsInBothLanguages) {
     }
 }
 
+// What a run says at its end, in the user's language too.
+TEST(Messages, NoticesAtTheEndInBothLanguages) {
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+        int exit_code;
+        const char* english;
+        const char* italian;
+    } cases[] = {
+        {"hats", {"--headless", "--keys", "x"}, 124,
+         "hats: the program waits for a key, and the key script has no more keys\n",
+         "hats: il programma attende un tasto, e lo script dei tasti non ne ha più\n"},
+    };
+    for (const auto& c : cases) {
+        const auto english = run_with({"LANG=C"}, c.program, c.args);
+        const auto italian = run_with({"LANG=it_IT.UTF-8"}, c.program, c.args);
+        EXPECT_EQ(english.exit_code, c.exit_code);
+        EXPECT_EQ(italian.exit_code, c.exit_code);
+        EXPECT_EQ(english.stderr_text, c.english);
+        EXPECT_EQ(italian.stderr_text, c.italian);
+    }
+}
+
 TEST(Messages, ArgumentsOfANoticeInTheirPlaces) {
     const auto r = run_with({"LANG=it_IT.UTF-8"}, "hats", {"--headless", "--seed", "random", "--keys", "{break}"});
     const std::regex notice(R"(^hats: seme (\d+) \(--seed \1 ripete questa esecuzione\)\n)");

@@ -246,13 +246,14 @@ def run_break(tmux, bin_dir):
 
 
 def run_seed_in_the_title(tmux, bin_dir):
-    name = "seed"
-    d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "hats")) + " --terminal --seed 5")
-    wait_for("the title", screen_shows(tmux, name, "IL PROBLEMA DEI CAPPELLI"))
-    title = tmux.tmux("display-message", "-p", "-t", name, "#{pane_title}").strip()
-    check(title == "hats - seed 5", "the pane's title is %r" % title)
-    tmux.keys(name, "C-c")
-    check(finished(d) == 255, "Ctrl+C did not end the run")
+    for language, expected in (("C", "hats - seed 5"), ("it_IT.UTF-8", "hats - seme 5")):
+        name = "seed-" + language.split("_")[0].lower().replace(".", "")
+        d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "hats")) + " --terminal --seed 5", "LANG=" + language)
+        wait_for("the title", screen_shows(tmux, name, "IL PROBLEMA DEI CAPPELLI"))
+        title = tmux.tmux("display-message", "-p", "-t", name, "#{pane_title}").strip()
+        check(title == expected, "LANG=%s: the pane's title is %r" % (language, title))
+        tmux.keys(name, "C-c")
+        check(finished(d) == 255, "Ctrl+C did not end the run")
 
 
 def run_signal(tmux, bin_dir, sig):

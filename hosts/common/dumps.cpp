@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "font8x8.h"
+#include "messages.h"
 #include "output_file.h"
 #include "picture.h"
 
@@ -95,11 +96,11 @@ bool write_requested_dumps(const Machine& m, const Options& options, const char*
     bool ok = true;
     std::string error;
     if (!options.screenshot_path.empty() && !write_screenshot(m, options.screenshot_path, error)) {
-        std::fprintf(stderr, "%s: cannot write the screenshot: %s\n", program_name, error.c_str());
+        std::fprintf(stderr, "%s\n", formatted(_("%s: cannot write the screenshot: %s"), program_name, error.c_str()).c_str());
         ok = false;
     }
     if (!options.text_path.empty() && !write_text_grid(m, options.text_path, error)) {
-        std::fprintf(stderr, "%s: cannot write the text: %s\n", program_name, error.c_str());
+        std::fprintf(stderr, "%s\n", formatted(_("%s: cannot write the text: %s"), program_name, error.c_str()).c_str());
         ok = false;
     }
     return ok;

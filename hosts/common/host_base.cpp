@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "dumps.h"
+#include "messages.h"
 
 namespace pc {
 
@@ -18,9 +19,8 @@ HostBase::HostBase(const Options& options, const ProgramInfo& info)
 }
 
 std::string HostBase::run_title() const {
-    std::string title = info_.name;
-    if (options_.seed) title += " - seed " + std::to_string(*options_.seed);
-    return title;
+    if (!options_.seed) return info_.name;
+    return formatted(_("%s - seed %lu"), info_.name, static_cast<unsigned long>(*options_.seed));
 }
 
 

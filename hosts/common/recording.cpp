@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "messages.h"
+
 namespace pc {
 
 bool Recording::start(const std::string& path, const RecordFormat& format) {
     path_ = path;
     std::string error;
     if (!file_.open(path, error)) {
-        std::fprintf(stderr, "%s: cannot record: %s\n", program_, error.c_str());
+        std::fprintf(stderr, "%s\n", formatted(_("%s: cannot record: %s"), program_, error.c_str()).c_str());
         failed_ = true;
         return false;
     }
@@ -48,7 +50,7 @@ bool Recording::finish(const Machine& m) {
     recorder_.reset();
     std::string error;
     if (!file_.commit(error)) {
-        std::fprintf(stderr, "%s: cannot write the recording: %s\n", program_, error.c_str());
+        std::fprintf(stderr, "%s\n", formatted(_("%s: cannot write the recording: %s"), program_, error.c_str()).c_str());
         failed_ = true;
     }
     return !failed_;
@@ -59,7 +61,9 @@ bool Recording::finish(const Machine& m) {
 void Recording::stop_if_failed() {
     if (failed_ || !recorder_->failed()) return;
     failed_ = true;
-    std::fprintf(stderr, "%s: the recording stops: '%s': %s\n", program_, path_.c_str(), recorder_->error().c_str());
+    std::fprintf(stderr, "%s\n",
+                 formatted(_("%s: the recording stops: '%s': %s"), program_, path_.c_str(), recorder_->error().c_str())
+                     .c_str());
     frames_ = recorder_->frames_written();
     recorder_.reset();  // before its stream goes
     file_.discard();

@@ -6,6 +6,7 @@
 
 #include "host_base.h"
 #include "host_factories.h"
+#include "messages.h"
 
 namespace pc {
 namespace {
@@ -47,8 +48,10 @@ public:
 
     int finish(const Machine& m, int exit_code) override {
         if (stalled_) {
-            std::fprintf(stderr, "%s: the program waits for a key, and the key script has no more keys\n",
-                         info_.name);
+            std::fprintf(stderr, "%s\n",
+                         formatted(_("%s: the program waits for a key, and the key script has no more keys"),
+                                   info_.name)
+                             .c_str());
         }
         return finish_run(m, exit_code);
     }
