@@ -226,6 +226,9 @@ record() {
 record galton '3\n'
 # No success in these trials: the last key comes after them, at 2000 ms.
 record hats 'x100\n6\n{wait 2000}y'
+# Here the last key's time, 100 ms, passes while the window is still busy
+# with the trials: it still reaches the program where headless gives it.
+record hats 'x150\n7\n{wait 100}y'
 echo "ok: recordings"
 
 # --- closing the window while the program runs ---------------------------

@@ -1,5 +1,6 @@
 #include "host_base.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -39,6 +40,32 @@ void HostBase::key_wait_ended(const Machine& m, const KeyWaitStart& start) {
     } else if (feeder_.undelivered() < start.script_keys_left) {
         recording_->pass_until(m, *feeder_.last_delivered_at());
     }
+}
+
+namespace {
+
+// How far in script time keys may be given: with no recording, as far as the
+// clock has come; recording, as far as the recording has come, or in a wait
+// for a key up to the next key's time.
+std::optional<std::uint64_t> script_limit(const Recording* recording, const ScriptFeeder& feeder, bool waiting_for_key) {
+    if (!recording) return std::nullopt;
+    const std::optional<std::uint64_t> next = feeder.next_at();
+    if (waiting_for_key && next) return std::max(*next, recording->program_ms());
+    return recording->program_ms();
+}
+
+}  // namespace
+
+void HostBase::deliver_script_keys(KeyPort& keys, bool waiting_for_key) {
+    const std::optional<std::uint64_t> limit = script_limit(recording_.get(), feeder_, waiting_for_key);
+    feeder_.deliver_due(keys, limit ? std::min(*limit, program_ms()) : program_ms());
+}
+
+std::optional<std::uint64_t> HostBase::next_script_key_at(bool waiting_for_key) const {
+    const std::optional<std::uint64_t> next = feeder_.next_at();
+    const std::optional<std::uint64_t> limit = script_limit(recording_.get(), feeder_, waiting_for_key);
+    if (next && limit && *next > *limit) return std::nullopt;
+    return next;
 }
 
 // The recording ends first: its last picture is the one the dumps show.

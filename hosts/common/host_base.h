@@ -53,6 +53,18 @@ protected:
     KeyWaitStart key_wait_starts() const { return KeyWaitStart{feeder_.undelivered(), program_ms()}; }
     void key_wait_ended(const Machine& m, const KeyWaitStart& start);
 
+    // Scripted keys in a real-time host, never before their moment on the
+    // program's clock. While recording they also keep to the recording's
+    // timeline, where the headless host gives them: once a Delay has reached
+    // their time, or in a wait for a key, one time of the script at a time;
+    // so a key typed ahead reaches the program at the same point of its run,
+    // and the file is the headless run's, even when the program was busy
+    // for longer than the script waited.
+    void deliver_script_keys(KeyPort& keys, bool waiting_for_key);
+    // The program time of the next scripted key that deliver_script_keys can
+    // give without the program first moving on; none if there is none.
+    std::optional<std::uint64_t> next_script_key_at(bool waiting_for_key) const;
+
     const Options options_;
     const ProgramInfo info_;
     ScriptFeeder feeder_;

@@ -42,6 +42,8 @@ public:
     // recording failed at any point (said on standard error once).
     bool finish(const Machine& m);
 
+    // Program time as the headless host counts it, so far.
+    std::uint64_t program_ms() const { return program_ms_; }
     // The recording's length so far (program time plus the trials' own time).
     std::uint64_t length_ms() const { return length_ms_; }
     std::uint64_t frames() const { return recorder_ ? recorder_->frames_written() : frames_; }

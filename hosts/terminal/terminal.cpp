@@ -108,7 +108,9 @@ public:
         if (kind == KeyWait::Read) clock_.restart_delay_timeline();
         const KeyWaitStart start = key_wait_starts();
         const Steady::time_point until = kind == KeyWait::Read ? Steady::time_point::max() : Steady::now() + kFrameInterval;
+        waiting_for_key_ = true;
         wait(m, keys, until, true);
+        waiting_for_key_ = false;
         key_wait_ended(m, start);
     }
 
@@ -155,7 +157,9 @@ private:
     Steady::time_point next_wake(const Machine& m, Steady::time_point until) const {
         Steady::time_point t = until;
         if (needs_draw(m)) t = std::min(t, next_frame_);
-        if (const std::optional<std::uint64_t> next = feeder_.next_at()) t = std::min(t, clock_.real_time_of(*next));
+        if (const std::optional<std::uint64_t> next = next_script_key_at(waiting_for_key_)) {
+            t = std::min(t, clock_.real_time_of(*next));
+        }
         if (decoder_.pending()) t = std::min(t, escape_deadline_);
         return t;
     }
@@ -204,7 +208,7 @@ private:
             else if (in.is_suspend) suspend_run();
             else keys.push_key(in.key);
         }
-        feeder_.deliver_due(keys, clock_.now_ms());
+        deliver_script_keys(keys, waiting_for_key_);
     }
 
     // --- the terminal's own events --------------------------------------------
@@ -360,6 +364,7 @@ private:
     std::vector<TermInput> typed_;  // keys read, not yet in the machine
     Steady::time_point escape_deadline_{};
     bool input_closed_ = false;
+    bool waiting_for_key_ = false;  // in wait_for_key: the scripted keys of the next time may come
 
     ShownScreen shown_;
     std::uint64_t drawn_version_ = 0;

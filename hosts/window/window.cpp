@@ -222,9 +222,11 @@ public:
     void wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) override {
         if (kind == KeyWait::Read) clock_.restart_delay_timeline();
         const KeyWaitStart start = key_wait_starts();
+        waiting_for_key_ = true;
         start_wait(m, keys);
         const Steady::time_point end = kind == KeyWait::Poll ? Steady::now() + refresh_interval_ : Steady::time_point::max();
         while (!m.key_waiting() && !m.break_pending() && Steady::now() < end) wait_a_while(m, keys, end);
+        waiting_for_key_ = false;
         busy_since_ = Steady::now();
         key_wait_ended(m, start);
     }
@@ -264,7 +266,7 @@ private:
     Steady::time_point next_wake(const Machine& m) const {
         Steady::time_point wake = Steady::time_point::max();
         if (!is_painted(m)) wake = next_paint();
-        if (const auto next = feeder_.next_at()) wake = std::min(wake, clock_.real_time_of(*next));
+        if (const auto next = next_script_key_at(waiting_for_key_)) wake = std::min(wake, clock_.real_time_of(*next));
         if (m.cursor_visible()) {
             wake = std::min(wake, started_ + std::chrono::milliseconds(window::next_cursor_change(ms_since_start())));
         }
@@ -279,7 +281,7 @@ private:
     // events, the bells written; a closed window ends the run like a Break.
     void service(const Machine& m, KeyPort& keys) {
         last_service_ = Steady::now();
-        feeder_.deliver_due(keys, clock_.now_ms());
+        deliver_script_keys(keys, waiting_for_key_);
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e, m, keys);
         ring_bells(m);
@@ -425,6 +427,7 @@ private:
     FrameKey painted_;
     bool repaint_ = true;
     bool closed_ = false;
+    bool waiting_for_key_ = false;  // in wait_for_key: the scripted keys of the next time may come
     std::uint64_t bells_heard_ = 0;
     std::uint64_t frames_ = 0;
 };
