@@ -12,6 +12,7 @@
 
 #include "messages.h"
 #include "support/program_run.h"
+#include "window_title.h"
 
 using testing_support::bin_path;
 using testing_support::run_command;
@@ -119,6 +120,17 @@ TEST(Messages, RefusalsInBothLanguages) {
          "hats: scegliere una sola tra --headless, --window, --terminal (vedere --help)\n"},
         {"galton", {"--clock", "25:00:00.00"}, "galton: --clock: '25:00:00.00' is not HH:MM:SS.hh (see --help)\n",
          "galton: --clock: '25:00:00.00' non è nella forma HH:MM:SS.hh (vedere --help)\n"},
+        {"hats", {"--foo"}, "hats: not an option of this program: --foo (see --help)\n",
+         "hats: non è un'opzione di questo programma: --foo (vedere --help)\n"},
+        {"hats", {"--keys"}, "hats: --keys needs a value (see --help)\n",
+         "hats: --keys richiede un valore (vedere --help)\n"},
+        {"hats", {"--keys", "12{foo}"}, "hats: --keys: unknown key name {foo} at character 3 (see --help)\n",
+         "hats: --keys: nome di tasto sconosciuto {foo} al carattere 3 (vedere --help)\n"},
+        {"hats", {"--record", "run.gif", "--record-scale", "5"},
+         "hats: --record-scale: '5' is not a whole number from 1 to 4 (see --help)\n",
+         "hats: --record-scale: '5' non è un numero intero da 1 a 4 (vedere --help)\n"},
+        {"galton", {"--text", "/dev/null"}, "galton: --text: '/dev/null' is a character device, not a regular file (see --help)\n",
+         "galton: --text: '/dev/null' è un dispositivo a caratteri, non un file regolare (vedere --help)\n"},
         {"dice", {"--seed", "7"},
          "dice: --seed: this program seeds its generator from the time of day; choose that time with --clock "
          "HH:MM:SS.hh (see --help)\n",
@@ -194,6 +206,21 @@ TEST(Messages, StandInLocaleWhereTheNamedOneIsMissing) {
     EXPECT_EQ(std::string(std::setlocale(LC_MESSAGES, nullptr)), "C.UTF-8");
     EXPECT_EQ(std::string(std::setlocale(LC_CTYPE, nullptr)), "C.UTF-8");
     EXPECT_EQ(std::string(pc::_("Usage")), "Uso");
+}
+
+TEST(Messages, WindowTitleInItalian) {
+    set_only("LANG", "it_CH.UTF-8");
+    pc::start_messages();
+    const struct {
+        pc::window::TitleState state;
+        const char* title;
+    } cases[] = {
+        {{"hats", 1.0, false, 0, ""}, "hats"},
+        {{"hats", 0.5, false, 0, ""}, "hats - velocità 0.5x"},
+        {{"hats", 1.0, true, 0, ""}, "hats - programma terminato"},
+        {{"hats - seme 7", 1.0, true, 255, ""}, "hats - seme 7 - programma terminato, codice di uscita 255"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pc::window::window_title(c.state), c.title);
 }
 
 TEST(Messages, FormattedReordersAndFillsLongTexts) {

@@ -98,4 +98,20 @@ TEST(Utf8, DecodeDropsMalformedBytesAndCountsCharacters) {
     EXPECT_EQ(pc::utf8::characters_before("\xC3\xA0\xC3\xA8x", 3), 2u) << "a character cut at the offset counts";
 }
 
+TEST(Utf8, FirstCharactersNeverCutsOne) {
+    const struct {
+        const char* text;
+        std::size_t count;
+        const char* first;
+    } cases[] = {
+        {"ora \xC3\xA8 80x24", 5, "ora \xC3\xA8"},   // the two bytes of a character kept together
+        {"ora \xC3\xA8 80x24", 4, "ora "},
+        {"abc", 3, "abc"},
+        {"abc", 10, "abc"},
+        {"abc", 0, ""},
+        {"\xE2\x82\xAC\xE2\x82\xAC", 1, "\xE2\x82\xAC"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pc::utf8::first_characters(c.text, c.count), c.first) << c.text << " " << c.count;
+}
+
 }  // namespace

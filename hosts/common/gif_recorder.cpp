@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "messages.h"
 #include "pixels.h"
 
 namespace pc {
@@ -75,7 +76,7 @@ GifRecorder::GifRecorder(std::FILE* file, const RecordFormat& format) : file_(fi
     gif_ = EGifOpen(file_, write_bytes, &error);
     if (!gif_) {
         failed_ = true;
-        error_ = std::string("cannot start the GIF: ") + GifErrorString(error);
+        error_ = formatted(_("cannot start the GIF: %s"), GifErrorString(error));
     }
 }
 
@@ -102,7 +103,7 @@ void GifRecorder::finish(const Machine& m) {
     gif_ = nullptr;
     if (closed == GIF_ERROR && !failed_) {
         failed_ = true;
-        error_ = std::string("cannot end the GIF: ") + GifErrorString(error);
+        error_ = formatted(_("cannot end the GIF: %s"), GifErrorString(error));
     }
 }
 
@@ -172,7 +173,7 @@ void GifRecorder::write_start(const Picture& first) {
     global_palette_ = first.palette;
     ColorMapObject* map = colour_map(global_palette_);
     EGifSetGifVersion(gif_, true);
-    check(EGifPutScreenDesc(gif_, e.width(), e.height(), 8, 0, map), "the screen");
+    check(EGifPutScreenDesc(gif_, e.width(), e.height(), 8, 0, map), _("the screen"));
     GifFreeMapObject(map);
     if (format_.loop) write_loop();
 }
@@ -181,10 +182,10 @@ void GifRecorder::write_start(const Picture& first) {
 void GifRecorder::write_loop() {
     static const GifByteType kName[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
     static const GifByteType kForever[] = {1, 0, 0};
-    check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE), "the loop") &&
-        check(EGifPutExtensionBlock(gif_, sizeof kName, kName), "the loop") &&
-        check(EGifPutExtensionBlock(gif_, sizeof kForever, kForever), "the loop") &&
-        check(EGifPutExtensionTrailer(gif_), "the loop");
+    const char* what = _("the loop");
+    check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE), what) &&
+        check(EGifPutExtensionBlock(gif_, sizeof kName, kName), what) &&
+        check(EGifPutExtensionBlock(gif_, sizeof kForever, kForever), what) && check(EGifPutExtensionTrailer(gif_), what);
 }
 
 // One image of the GIF: the screen rectangle [x0, x1] x [y0, y1] enlarged,
@@ -206,10 +207,10 @@ void GifRecorder::write_piece(const Picture& picture, const Picture* under, int 
     control.TransparentColor = under ? unchanged : NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
-    if (!check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension), "a frame's delay")) return;
+    if (!check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension), _("a frame's delay"))) return;
 
     ColorMapObject* local = picture.palette == global_palette_ ? nullptr : colour_map(picture.palette);
-    const bool described = check(EGifPutImageDesc(gif_, left, top, width, bottom - top, false, local), "a frame");
+    const bool described = check(EGifPutImageDesc(gif_, left, top, width, bottom - top, false, local), _("a frame"));
     GifFreeMapObject(local);
     if (!described) return;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width));
@@ -220,7 +221,7 @@ void GifRecorder::write_piece(const Picture& picture, const Picture* under, int 
             source_row(picture, under, source, unchanged, row.data());
             enlarge_row(row.data(), e.columns, left, width, line.data());
         }
-        if (!check(EGifPutLine(gif_, line.data(), width), "a frame")) return;
+        if (!check(EGifPutLine(gif_, line.data(), width), _("a frame"))) return;
     }
     ++frames_written_;
 }
@@ -249,8 +250,8 @@ bool GifRecorder::check(int gif_result, const char* what) {
     if (!failed_) {
         failed_ = true;
         const int saved = errno;
-        error_ = std::string("cannot write ") + what + ": " +
-                 (std::ferror(file_) && saved != 0 ? std::strerror(saved) : GifErrorString(gif_->Error));
+        error_ = formatted(_("cannot write %s: %s"), what,
+                           std::ferror(file_) && saved != 0 ? std::strerror(saved) : GifErrorString(gif_->Error));
     }
     return false;
 }

@@ -75,10 +75,13 @@ int HostBase::finish_run(const Machine& m, int exit_code, const std::string& hos
     if (options_.stats) {
         std::string figures = host_figures;
         if (recording_) {
-            figures += ", recording " + std::to_string(recording_->length_ms()) + " ms in " +
-                       std::to_string(recording_->frames()) + " frames";
+            figures += formatted(_(", recording %llu ms in %llu frames"),
+                                 static_cast<unsigned long long>(recording_->length_ms()),
+                                 static_cast<unsigned long long>(recording_->frames()));
         }
-        std::fprintf(stderr, "program time %llu ms%s\n", static_cast<unsigned long long>(program_ms()), figures.c_str());
+        std::fprintf(stderr, "%s\n",
+                     formatted(_("program time %llu ms%s"), static_cast<unsigned long long>(program_ms()), figures.c_str())
+                         .c_str());
     }
     return dumped && recorded ? exit_code : 2;
 }

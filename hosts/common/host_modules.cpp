@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "messages.h"
+
 namespace pc {
 namespace {
 
@@ -25,13 +27,13 @@ HostFactory load_host_factory(const std::string& name, std::string& error) {
     // than ending the run at its first use.
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
-        error = "cannot load the " + name + " host: " + dlerror();
+        error = formatted(_("cannot load the %s host: %s"), name.c_str(), dlerror());
         return nullptr;
     }
     const std::string symbol = "pc_" + name + "_host_factory";
     const auto* factory = static_cast<const HostFactory*>(dlsym(module, symbol.c_str()));
     if (!factory) {
-        error = "cannot load the " + name + " host: " + path + " has no " + symbol;
+        error = formatted(_("cannot load the %s host: %s has no %s"), name.c_str(), path.c_str(), symbol.c_str());
         dlclose(module);
         return nullptr;
     }

@@ -8,13 +8,19 @@
 #include <cstdint>
 #include <cstring>
 
+#include "messages.h"
+
 namespace pc {
 namespace {
 
-std::string shown(const std::string& path) { return path == "-" ? "standard input" : "'" + path + "'"; }
+std::string shown(const std::string& path) { return path == "-" ? _("standard input") : "'" + path + "'"; }
 
 std::string too_long(const std::string& path, std::size_t max_bytes) {
-    return shown(path) + " is longer than " + std::to_string(max_bytes >> 20) + " MB, more than a key script can be";
+    return formatted(_("%s is longer than %zu MB, more than a key script can be"), shown(path).c_str(), max_bytes >> 20);
+}
+
+std::string cannot_read(const std::string& path, int error_number) {
+    return formatted(_("cannot read %s: %s"), shown(path).c_str(), std::strerror(error_number));
 }
 
 // Reads `fd` to its end, or fails once more than `max_bytes` have come.
@@ -26,7 +32,7 @@ bool read_all(int fd, const std::string& path, std::size_t max_bytes, std::strin
         if (got == 0) return true;
         if (got < 0) {
             if (errno == EINTR) continue;
-            error = "cannot read " + shown(path) + ": " + std::strerror(errno);
+            error = cannot_read(path, errno);
             return false;
         }
         if (text.size() + static_cast<std::size_t>(got) > max_bytes) {
@@ -40,11 +46,11 @@ bool read_all(int fd, const std::string& path, std::size_t max_bytes, std::strin
 bool read_open_file(int fd, const std::string& path, std::size_t max_bytes, std::string& text, std::string& error) {
     struct stat st {};
     if (fstat(fd, &st) != 0) {
-        error = "cannot read " + shown(path) + ": " + std::strerror(errno);
+        error = cannot_read(path, errno);
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
-        error = "cannot read " + shown(path) + ": " + std::strerror(EISDIR);
+        error = cannot_read(path, EISDIR);
         return false;
     }
     if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > max_bytes) {
@@ -58,13 +64,13 @@ bool read_open_file(int fd, const std::string& path, std::size_t max_bytes, std:
 
 bool read_key_file(const std::string& path, std::string& text, std::string& error, std::size_t max_bytes) {
     if (path.empty()) {
-        error = "an empty path is not a file name";
+        error = _("an empty path is not a file name");
         return false;
     }
     if (path == "-") return read_open_file(STDIN_FILENO, path, max_bytes, text, error);
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        error = "cannot read " + shown(path) + ": " + std::strerror(errno);
+        error = cannot_read(path, errno);
         return false;
     }
     const bool ok = read_open_file(fd, path, max_bytes, text, error);

@@ -1,6 +1,7 @@
 #include "keyscript.h"
 
 #include "font8x8.h"
+#include "messages.h"
 #include "option_values.h"
 #include "utf8.h"
 
@@ -71,11 +72,11 @@ private:
     }
 
     bool escape() {
-        if (pos_ + 1 >= text_.size()) return fail(pos_, "a backslash must be followed by n or a backslash");
+        if (pos_ + 1 >= text_.size()) return fail(pos_, _("a backslash must be followed by n or a backslash"));
         const char next = text_[pos_ + 1];
         if (next == 'n') press(Key::character(kEnter));
         else if (next == '\\') press(Key::character('\\'));
-        else return fail(pos_, "unknown escape \\" + quoted_character(pos_ + 1));
+        else return fail(pos_, formatted(_("unknown escape \\%s"), quoted_character(pos_ + 1).c_str()));
         pos_ += 2;
         return true;
     }
@@ -87,7 +88,7 @@ private:
             return true;
         }
         const std::size_t close = text_.find('}', pos_);
-        if (close == std::string_view::npos) return fail(pos_, "a '{' with no closing '}'");
+        if (close == std::string_view::npos) return fail(pos_, _("a '{' with no closing '}'"));
         const std::string_view name = text_.substr(pos_ + 1, close - pos_ - 1);
         if (!named(name)) return false;
         pos_ = close + 1;
@@ -115,12 +116,12 @@ private:
             return true;
         }
         if (name.substr(0, 5) == "wait ") return wait(name.substr(5));
-        return fail(pos_, "unknown key name {" + std::string(name) + "}");
+        return fail(pos_, formatted(_("unknown key name {%s}"), std::string(name).c_str()));
     }
 
     bool wait(std::string_view digits) {
         std::uint64_t ms = 0;
-        if (!parse_decimal_integer(digits, kMaxWaitMs, ms)) return fail(pos_, "{wait N} needs N from 0 to 86400000");
+        if (!parse_decimal_integer(digits, kMaxWaitMs, ms)) return fail(pos_, _("{wait N} needs N from 0 to 86400000"));
         now_ += ms;
         return true;
     }
@@ -128,9 +129,9 @@ private:
     // One UTF-8 character of the machine's character set.
     bool literal() {
         const utf8::Decoded d = utf8::decode_one(text_.substr(pos_));
-        if (d.length == 0) return fail(pos_, "invalid UTF-8");
+        if (d.length == 0) return fail(pos_, _("invalid UTF-8"));
         const int code = unicode_to_code(d.code_point);
-        if (code < 32 || code == 127) return fail(pos_, "a character the keyboard cannot type");
+        if (code < 32 || code == 127) return fail(pos_, _("a character the keyboard cannot type"));
         press(Key::character(static_cast<std::uint8_t>(code)));
         pos_ += d.length;
         return true;
@@ -141,7 +142,7 @@ private:
         const auto c = static_cast<unsigned char>(text_[at]);
         if (c > 32 && c < 127) return std::string(1, static_cast<char>(c));
         static constexpr char kHex[] = "0123456789ABCDEF";
-        return std::string("(byte ") + kHex[c >> 4] + kHex[c & 15] + ")";
+        return formatted(_("(byte %c%c)"), kHex[c >> 4], kHex[c & 15]);
     }
 
     std::string_view text_;

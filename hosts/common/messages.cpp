@@ -45,10 +45,12 @@ void keep_language_on_stand_in() {
 
 // The catalogues are installed beside the programs: <prefix>/bin/hats reads
 // <prefix>/share/locale, in the build tree as after `cmake --install`.
+// Empty when the program cannot find itself: gettext's own folder then,
+// where the package puts them.
 std::string catalogue_folder() {
     std::vector<char> path(4096);
     const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (length <= 0) return PC_INSTALLED_LOCALE_DIR;
+    if (length <= 0) return {};
     const std::string executable(path.data(), static_cast<std::size_t>(length));
     const std::string bin = executable.substr(0, executable.rfind('/'));
     return bin.substr(0, bin.rfind('/')) + "/share/locale";
@@ -74,7 +76,8 @@ std::string formatted(const char* format, ...) {
 void start_messages() {
     set_locale_category(LC_CTYPE);
     if (!set_locale_category(LC_MESSAGES)) keep_language_on_stand_in();
-    bindtextdomain(PC_TEXT_DOMAIN, catalogue_folder().c_str());
+    const std::string folder = catalogue_folder();
+    if (!folder.empty()) bindtextdomain(PC_TEXT_DOMAIN, folder.c_str());
     // The texts go out as UTF-8 whatever LC_CTYPE says, like the rest of
     // what the platform writes (text dumps, the terminal's screen).
     bind_textdomain_codeset(PC_TEXT_DOMAIN, "UTF-8");

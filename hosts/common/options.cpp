@@ -56,6 +56,22 @@ void translate_help_labels(CLI::App& app) {
     app.option_defaults()->group(_("Options"));
 }
 
+// What CLI11 refused, in the user's language where CLI11's own words would
+// show: words that are no option, an option without its value. A failed
+// check says its own words already.
+std::string parse_error_text(const CLI::App& app, const CLI::ParseError& error) {
+    const std::string what = error.what();
+    if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+        std::string words;
+        for (const std::string& word : app.remaining()) words += (words.empty() ? "" : " ") + word;
+        return formatted(_("not an option of this program: %s"), words.c_str());
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && what.find(": ") != std::string::npos) {
+        return formatted(_("%s needs a value"), what.substr(0, what.find(": ")).c_str());
+    }
+    return what;
+}
+
 struct RawOptions {
     bool headless = false, window = false, terminal = false;
     std::string keys, keys_file, clock, speed, aspect = "monitor", seed;
@@ -211,7 +227,7 @@ ParseOutcome parse_options(int argc, char** argv, const ProgramInfo& program) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return ParseOutcome{std::nullopt, refuse(program_name, e.what())};
+        return ParseOutcome{std::nullopt, refuse(program_name, parse_error_text(app, e))};
     }
     if (help) return ParseOutcome{std::nullopt, write_to_standard_output(program_name, app.help())};
     if (version) {

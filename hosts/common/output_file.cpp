@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "fatal_signals.h"
+#include "messages.h"
 
 namespace pc {
 namespace {
@@ -33,19 +34,18 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-const char* kind_of(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
+// Each kind a sentence of its own, as a language may need the words in
+// another order.
+const char* not_regular_format(mode_t mode) {
+    if (S_ISDIR(mode)) return _("'%s' is a directory, not a regular file");
+    if (S_ISCHR(mode)) return _("'%s' is a character device, not a regular file");
+    if (S_ISBLK(mode)) return _("'%s' is a block device, not a regular file");
+    if (S_ISFIFO(mode)) return _("'%s' is a FIFO, not a regular file");
+    if (S_ISSOCK(mode)) return _("'%s' is a socket, not a regular file");
+    return _("'%s' is not a regular file");
 }
 
-std::string not_regular(const std::string& path, mode_t mode) {
-    const std::string kind = kind_of(mode);
-    return quoted(path) + " is " + kind + (kind[0] == 'a' ? ", not a regular file" : "");
-}
+std::string not_regular(const std::string& path, mode_t mode) { return formatted(not_regular_format(mode), path.c_str()); }
 
 // Follows symlinks from `path` to the name that the rename must replace: the
 // first name that is not a symlink (it may not exist).
@@ -68,7 +68,7 @@ bool resolve_symlinks(const std::string& path, std::string& resolved, std::strin
         char link[PATH_MAX];
         const ssize_t length = readlink(current.c_str(), link, sizeof link);
         if (length < 0 || static_cast<std::size_t>(length) >= sizeof link) {
-            reason = quoted(path) + ": cannot read the symbolic link " + quoted(current);
+            reason = formatted(_("'%s': cannot read the symbolic link '%s'"), path.c_str(), current.c_str());
             return false;
         }
         const std::string target(link, static_cast<std::size_t>(length));
@@ -83,27 +83,27 @@ bool folder_takes(const std::string& path, const std::string& target, std::strin
     const std::string folder = folder_of(target);
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0) {
-        reason = quoted(path) + ": folder " + quoted(folder) + ": " + std::strerror(errno);
+        reason = formatted(_("'%s': folder '%s': %s"), path.c_str(), folder.c_str(), std::strerror(errno));
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        reason = quoted(path) + ": " + quoted(folder) + " is not a folder";
+        reason = formatted(_("'%s': '%s' is not a folder"), path.c_str(), folder.c_str());
         return false;
     }
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        reason = quoted(path) + ": cannot write into folder " + quoted(folder) + ": " + std::strerror(errno);
+        reason = formatted(_("'%s': cannot write into folder '%s': %s"), path.c_str(), folder.c_str(), std::strerror(errno));
         return false;
     }
     const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
     const std::size_t limit = name_max > 0 ? static_cast<std::size_t>(name_max) : NAME_MAX;
     const std::string name = name_of(target);
     if (name.size() + kSuffixLength > limit) {
-        reason = quoted(path) + ": the name is too long to have a temporary beside it (" + std::to_string(name.size()) +
-                 " + " + std::to_string(kSuffixLength) + " bytes, at most " + std::to_string(limit) + ")";
+        reason = formatted(_("'%s': the name is too long to have a temporary beside it (%zu + %zu bytes, at most %zu)"),
+                           path.c_str(), name.size(), kSuffixLength, limit);
         return false;
     }
     if (target.size() + kSuffixLength >= PATH_MAX) {
-        reason = quoted(path) + ": the path is too long";
+        reason = formatted(_("'%s': the path is too long"), path.c_str());
         return false;
     }
     return true;
@@ -112,7 +112,7 @@ bool folder_takes(const std::string& path, const std::string& target, std::strin
 // check_output_path for a path that is not "-", giving the resolved target.
 bool check_file_path(const std::string& path, std::string& target, std::string& reason) {
     if (path.back() == '/') {
-        reason = quoted(path) + " names a folder, not a file";
+        reason = formatted(_("'%s' names a folder, not a file"), path.c_str());
         return false;
     }
     struct stat st {};
@@ -130,7 +130,7 @@ bool check_file_path(const std::string& path, std::string& target, std::string& 
 
 bool check_standard_output(std::string& reason) {
     if (isatty(STDOUT_FILENO)) {
-        reason = "'-' is standard output, which is a terminal";
+        reason = _("'-' is standard output, which is a terminal");
         return false;
     }
     return true;
@@ -164,7 +164,7 @@ void keep_attributes(int fd, const struct stat& old) {
 
 bool check_output_path(const std::string& path, std::string& reason) {
     if (path.empty()) {
-        reason = "an empty path is not a file name";
+        reason = _("an empty path is not a file name");
         return false;
     }
     if (path == "-") return check_standard_output(reason);
@@ -178,7 +178,7 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     discard();
     shown_path_ = path;
     if (path.empty()) {
-        error = "an empty path is not a file name";
+        error = _("an empty path is not a file name");
         return false;
     }
     if (path == "-") {
@@ -195,7 +195,7 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) {
-            error = quoted(path) + ": cannot create " + quoted(temp_) + ": " + std::strerror(errno);
+            error = formatted(_("'%s': cannot create '%s': %s"), path.c_str(), temp_.c_str(), std::strerror(errno));
             return false;
         }
         temp_slot_ = register_temporary(temp_.c_str());
@@ -205,23 +205,23 @@ bool OutputFile::open(const std::string& path, std::string& error) {
             unlink(temp_.c_str());
             unregister_temporary(temp_slot_);
             temp_slot_ = -1;
-            error = quoted(path) + ": cannot keep track of the temporary file";
+            error = formatted(_("'%s': cannot keep track of the temporary file"), path.c_str());
             return false;
         }
         return true;
     }
-    error = quoted(path) + ": no unused temporary name beside it";
+    error = formatted(_("'%s': no unused temporary name beside it"), path.c_str());
     return false;
 }
 
 bool OutputFile::commit(std::string& error) {
     if (!stream_) {
-        error = quoted(shown_path_) + ": not open";
+        error = formatted(_("'%s': not open"), shown_path_.c_str());
         return false;
     }
     if (to_stdout_) {
         const bool ok = std::fflush(stdout) == 0 && !std::ferror(stdout);
-        if (!ok) error = "standard output: " + std::string(std::strerror(errno));
+        if (!ok) error = formatted(_("standard output: %s"), std::strerror(errno));
         stream_ = nullptr;
         to_stdout_ = false;
         return ok;
@@ -255,13 +255,13 @@ bool OutputFile::commit(std::string& error) {
 bool OutputFile::keep_at_any_end(std::string& error) {
     if (to_stdout_) return true;
     if (!stream_) {
-        error = quoted(shown_path_) + ": not open";
+        error = formatted(_("'%s': not open"), shown_path_.c_str());
         return false;
     }
     struct stat old {};
     if (lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) keep_attributes(fileno(stream_), old);
     if (!rename_temporary_at_any_end(temp_slot_, target_.c_str())) {
-        error = quoted(shown_path_) + ": cannot keep track of the temporary file";
+        error = formatted(_("'%s': cannot keep track of the temporary file"), shown_path_.c_str());
         return false;
     }
     return true;

@@ -92,4 +92,14 @@ std::size_t characters_before(std::string_view text, std::size_t offset) {
     return count;
 }
 
+std::string_view first_characters(std::string_view text, std::size_t count) {
+    std::size_t end = 0, taken = 0;
+    while (end < text.size()) {
+        const bool lead = (static_cast<std::uint8_t>(text[end]) & 0xC0) != 0x80;
+        if (lead && taken++ == count) break;
+        ++end;
+    }
+    return text.substr(0, end);
+}
+
 }  // namespace pc::utf8

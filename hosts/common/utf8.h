@@ -56,4 +56,8 @@ void append(std::string& out, char32_t u);
 // character cut at `offset` counts as one.
 std::size_t characters_before(std::string_view text, std::size_t offset);
 
+// The first `count` characters of `text` (all of it when shorter), never
+// cut inside a character: a line that must fit a width.
+std::string_view first_characters(std::string_view text, std::size_t count);
+
 }  // namespace pc::utf8

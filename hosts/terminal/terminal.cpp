@@ -26,10 +26,12 @@
 #include "display.h"
 #include "host_base.h"
 #include "host_factories.h"
+#include "messages.h"
 #include "terminal_keys.h"
 #include "terminal_picture.h"
 #include "terminal_screen.h"
 #include "terminal_tty.h"
+#include "utf8.h"
 
 namespace pc {
 namespace {
@@ -121,8 +123,9 @@ public:
         if (options_.seed) TerminalDevice::write_all(kPopTitle);
         device_.leave_raw_mode();  // writes the exit sequence: below the picture, colours reset, cursor shown
         return finish_run(m, exit_code,
-                          ", " + std::to_string(pictures_) + " pictures, " + std::to_string(bytes_written_) +
-                              " bytes to the terminal");
+                          formatted(_(", %llu pictures, %llu bytes to the terminal"),
+                                    static_cast<unsigned long long>(pictures_),
+                                    static_cast<unsigned long long>(bytes_written_)));
     }
 
 private:
@@ -301,10 +304,9 @@ private:
     void draw_too_small(std::string& out) {
         if (shown_.kind == ShownScreen::Kind::TooSmall && shown_.cols == size_.cols && shown_.rows == size_.rows) return;
         prepare(ShownScreen::Kind::TooSmall, VideoMode::Text80, PictureLayout{size_.cols, 1, 1, 1, 0}, out);
-        std::string message = "Please make this terminal at least " + std::to_string(kMinTerminalCols) + "x" +
-                              std::to_string(kMinTerminalRows) + " (it is " + std::to_string(size_.cols) + "x" +
-                              std::to_string(size_.rows) + ")";
-        if (size_.cols > 0 && message.size() > static_cast<std::size_t>(size_.cols)) message.resize(size_.cols);
+        std::string message = formatted(_("Please make this terminal at least %dx%d (it is %dx%d)"), kMinTerminalCols,
+                                        kMinTerminalRows, size_.cols, size_.rows);
+        if (size_.cols > 0) message = std::string(utf8::first_characters(message, static_cast<std::size_t>(size_.cols)));
         out += kHideCursor;
         out += message;
     }
@@ -382,7 +384,7 @@ private:
 
 std::unique_ptr<Host> make_terminal_host(const Options& options, const ProgramInfo& info, std::string& error) {
     if (!on_terminal()) {
-        error = "the terminal host needs standard input and output to be a terminal";
+        error = _("the terminal host needs standard input and output to be a terminal");
         return nullptr;
     }
     auto host = std::make_unique<TerminalHost>(options, info);

@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "fatal_signals.h"
+#include "messages.h"
 
 namespace pc {
 namespace {
@@ -166,15 +167,15 @@ void remove_handlers() {
 
 bool TerminalDevice::enter_raw_mode(std::string& error) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        error = "standard input and output must be a terminal for --terminal";
+        error = _("standard input and output must be a terminal for --terminal");
         return false;
     }
     if (tcgetattr(STDIN_FILENO, &g_saved_mode) != 0) {
-        error = std::string("cannot read the terminal's mode: ") + std::strerror(errno);
+        error = formatted(_("cannot read the terminal's mode: %s"), std::strerror(errno));
         return false;
     }
     if (g_wake_pipe[0] < 0 && pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-        error = std::string("cannot create a pipe: ") + std::strerror(errno);
+        error = formatted(_("cannot create a pipe: %s"), std::strerror(errno));
         return false;
     }
     g_raw_mode = g_saved_mode;
@@ -183,7 +184,7 @@ bool TerminalDevice::enter_raw_mode(std::string& error) {
     g_raw_mode.c_cc[VTIME] = 0;
     install_handlers();
     if (tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_mode) != 0) {
-        error = std::string("cannot set the terminal's mode: ") + std::strerror(errno);
+        error = formatted(_("cannot set the terminal's mode: %s"), std::strerror(errno));
         remove_handlers();
         return false;
     }

@@ -19,6 +19,7 @@
 
 #include "host_base.h"
 #include "host_factories.h"
+#include "messages.h"
 #include "output_file.h"
 #include "window_frame.h"
 #include "window_keys.h"
@@ -232,7 +233,7 @@ public:
     }
 
     int finish(const Machine& m, int exit_code) override {
-        const int code = finish_run(m, exit_code, ", " + std::to_string(frames_) + " frames shown");
+        const int code = finish_run(m, exit_code, formatted(_(", %llu frames shown"), static_cast<unsigned long long>(frames_)));
         if (!closed_) keep_last_picture(m, exit_code);
         return code;
     }
@@ -334,7 +335,7 @@ private:
         const window::Size size = window::screenshot_size(window::Size{picture.width, picture.height}, options_.aspect);
         const std::string name = unused_screenshot_name(info_.name);
         const bool ok = write_rgb_png(window::scale_picture(picture, size), size, name);
-        show_notice(ok ? "saved " + name : "cannot save " + name);
+        show_notice(formatted(ok ? _("saved %s") : _("cannot save %s"), name.c_str()));
     }
 
     void show_notice(const std::string& notice) {
@@ -453,7 +454,7 @@ std::unique_ptr<Host> make_window_host(const Options& options, const ProgramInfo
     if (!named("SDL_VIDEODRIVER")) {
         const std::string drivers = display_drivers();
         if (drivers.empty()) {
-            error = "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+            error = _("cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)");
             return nullptr;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());

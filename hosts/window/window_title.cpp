@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "messages.h"
+
 namespace pc::window {
 
 double next_speed(double speed, bool faster) {
@@ -21,13 +23,12 @@ double next_speed(double speed, bool faster) {
 
 std::string window_title(const TitleState& s) {
     std::string title = s.program;
+    const char* program = s.program.c_str();
     if (s.ended) {
-        title += " - program ended";
-        if (s.exit_code != 0) title += ", exit code " + std::to_string(s.exit_code);
+        title = s.exit_code == 0 ? formatted(_("%s - program ended"), program)
+                                 : formatted(_("%s - program ended, exit code %d"), program, s.exit_code);
     } else if (s.speed != 1.0) {
-        char speed[32];
-        std::snprintf(speed, sizeof speed, " - speed %gx", s.speed);
-        title += speed;
+        title = formatted(_("%s - speed %gx"), program, s.speed);  // the point whatever the locale: LC_NUMERIC is C
     }
     if (!s.notice.empty()) title += " - " + s.notice;
     return title;

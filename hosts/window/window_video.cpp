@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "messages.h"
+
 namespace pc::window {
 namespace {
 
@@ -37,7 +39,7 @@ SDL_Renderer* create_renderer(SDL_Window* window) {
 
 std::unique_ptr<Video> Video::open(const std::string& title, Size first, Aspect aspect, std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+        error = formatted(_("cannot open a window: %s"), SDL_GetError());
         return nullptr;
     }
     const Size size = initial_window_size(usable_desktop(), first, aspect);
@@ -45,7 +47,7 @@ std::unique_ptr<Video> Video::open(const std::string& title, Size first, Aspect 
                                           size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_Renderer* renderer = window ? create_renderer(window) : nullptr;
     if (!renderer) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+        error = formatted(_("cannot open a window: %s"), SDL_GetError());
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
