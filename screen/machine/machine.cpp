@@ -117,6 +117,10 @@ void Machine::write_char(std::uint8_t c) {
     }
 }
 
+void Machine::write_text(std::string_view text) {
+    for (const char c : text) write_char(static_cast<std::uint8_t>(c));
+}
+
 // Past column 80 the cursor goes at once to column 1 of the next row, so a
 // character in the bottom right cell scrolls the window.
 void Machine::advance_cursor() {

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <string_view>
 
 namespace pc {
 
@@ -80,6 +81,8 @@ public:
     // --- Text output -----------------------------------------------------
     // Writes one character at the cursor, acting on CR, LF, BS and BEL.
     void write_char(std::uint8_t c);
+    // Writes each character of `text` as write_char does, in one call.
+    void write_text(std::string_view text);
     // Fills the text window with blanks in the text attribute, cursor to (1, 1).
     void clr_scr();
     // Moves the cursor; a cell outside the 80x25 window is ignored.

@@ -1,5 +1,7 @@
 #include "runtime.h"
 
+#include <algorithm>
+
 #include "numout.h"
 #include "the_pc.h"
 #include "random.h"
@@ -12,9 +14,21 @@ namespace {
 
 void write_text(std::string_view text) {
     pc::act_on_break();
-    pc::Machine& m = the_pc().machine;
-    for (char c : text) m.write_char(static_cast<std::uint8_t>(c));
-    the_pc().show();
+    pc::ThePc& p = the_pc();
+    p.machine.write_text(text);
+    p.show();
+}
+
+// `text` right-aligned in a field of `width`: blanks first.
+void write_in_field(std::string_view text, int width) {
+    pc::act_on_break();
+    pc::ThePc& p = the_pc();
+    constexpr std::string_view kBlanks = "                                ";
+    for (int left = width - static_cast<int>(text.size()); left > 0; left -= static_cast<int>(kBlanks.size())) {
+        p.machine.write_text(kBlanks.substr(0, static_cast<std::size_t>(std::min<int>(left, kBlanks.size()))));
+    }
+    p.machine.write_text(text);
+    p.show();
 }
 
 // Reads one typed line into the input buffer, with echo and editing.
@@ -38,8 +52,14 @@ std::int16_t read_integer() {
 
 void Write(std::string_view text) { write_text(text); }
 void Write(char c) { write_text(std::string_view(&c, 1)); }
-void Write(std::int32_t n) { write_text(pc::format_integer(n)); }
-void Write(Real x, int width, int decimals) { write_text(pc::format_real(x, width, decimals)); }
+void Write(std::int32_t n) {
+    char text[pc::kLongestInteger];
+    write_text(std::string_view(text, static_cast<std::size_t>(pc::write_integer(text, n) - text)));
+}
+void Write(Real x, int width, int decimals) {
+    char text[pc::kLongestReal];
+    write_in_field(std::string_view(text, static_cast<std::size_t>(pc::write_real(text, x, decimals) - text)), width);
+}
 void WriteLn() { write_text("\r\n"); }
 void WriteLn(std::string_view text) {
     Write(text);

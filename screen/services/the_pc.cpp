@@ -16,11 +16,6 @@ void write_raw(Machine& m, const char* text) {
 
 }  // namespace
 
-ThePc& the_pc() {
-    static ThePc the_one;
-    return the_one;
-}
-
 void start_the_pc(Host& host) {
     ThePc& p = the_pc();
     p.machine.reset();

@@ -20,7 +20,12 @@ struct ThePc {
     void show() { host->present(machine, keys); }
 };
 
-ThePc& the_pc();
+// Inline, since every output asks for it: a call per character costs more
+// than the character.
+inline ThePc& the_pc() {
+    static ThePc the_one;
+    return the_one;
+}
 
 // Resets the machine and the typed input for a new run on `host`.
 void start_the_pc(Host& host);

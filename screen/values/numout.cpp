@@ -86,41 +86,37 @@ RoundedDigits round_to_decimals(Real x, int decimals) {
     const int wanted = decimals + lead.exp10 + 1;
     if (wanted < 0) return {};
     const int kept_count = std::min(wanted, kMaxKept);
-    const auto kept_scale = static_cast<std::uint64_t>(kPowersOfTen[kCutDigits - kept_count]);
+    // The digits kept and the first one dropped, with one division.
+    const auto with_dropped = lead.digits / static_cast<std::uint64_t>(kPowersOfTen[kCutDigits - kept_count - 1]);
     RoundedDigits rounded;
-    rounded.kept = lead.digits / kept_scale;
-    const std::uint64_t first_dropped = lead.digits / (kept_scale / 10) % 10;
+    rounded.kept = with_dropped / 10;
     // A carry out of the first digit makes kept 10^kept_count: the digit 1
     // one place higher, followed by zeros, so the zeros after stay the same.
-    if (first_dropped >= 5) ++rounded.kept;
+    if (with_dropped % 10 >= 5) ++rounded.kept;
     rounded.zeros_after = lead.exp10 + 1 - kept_count + decimals;
     return rounded;
 }
 
-// Room for "-", 40 integer digits (a carry past 39), ".", 11 decimals.
-constexpr std::size_t kLongestReal = 1 + 40 + 1 + kMaxDecimals;
-
 // Writes the rounded digits with a "." before the last `decimals` of them and
 // at least one digit before it; returns the end of the text.
 char* write_fixed_point(char* out, RoundedDigits rounded, int decimals) {
-    std::array<char, kLongestReal> digits{};
-    char* digits_end = digits.data();
-    if (rounded.kept != 0) {
-        digits_end = std::to_chars(digits_end, digits.data() + digits.size(), rounded.kept).ptr;
-        digits_end = std::fill_n(digits_end, rounded.zeros_after, '0');
-    }
-    const int digit_count = static_cast<int>(digits_end - digits.data());
+    char kept[24];  // at most 12 digits; zeros_after zeros follow them
+    const int kept_count =
+        rounded.kept == 0 ? 0 : static_cast<int>(std::to_chars(kept, kept + sizeof kept, rounded.kept).ptr - kept);
+    const int zeros = rounded.kept == 0 ? 0 : rounded.zeros_after;
+    const auto digit = [&](int i) { return i < kept_count ? kept[i] : '0'; };
+    const int digit_count = kept_count + zeros;
     const int integer_count = digit_count - decimals;
     if (integer_count > 0) {
-        out = std::copy_n(digits.data(), integer_count, out);
+        for (int i = 0; i < integer_count; ++i) *out++ = digit(i);
     } else {
         *out++ = '0';
     }
     if (decimals == 0) return out;
     *out++ = '.';
     if (integer_count < 0) out = std::fill_n(out, -integer_count, '0');
-    const int shown = std::min(digit_count, decimals);
-    return std::copy_n(digits_end - shown, shown, out);
+    for (int i = std::max(integer_count, 0); i < digit_count; ++i) *out++ = digit(i);
+    return out;
 }
 
 std::string pad_left(const char* text, std::size_t length, int width) {
@@ -133,19 +129,23 @@ std::string pad_left(const char* text, std::size_t length, int width) {
 
 }  // namespace
 
+char* write_integer(char* out, std::int32_t n) { return std::to_chars(out, out + kLongestInteger, n).ptr; }
+
+char* write_real(char* out, Real x, int decimals) {
+    decimals = std::clamp(decimals, 0, kMaxDecimals);
+    if (x.sign() && !x.is_zero()) *out++ = '-';
+    return write_fixed_point(out, round_to_decimals(x, decimals), decimals);
+}
+
 std::string format_integer(std::int32_t n) {
-    std::array<char, 12> text{};
-    char* end = std::to_chars(text.data(), text.data() + text.size(), n).ptr;
-    return std::string(text.data(), end);
+    char text[kLongestInteger];
+    return std::string(text, write_integer(text, n));
 }
 
 std::string format_real(Real x, int width, int decimals) {
-    decimals = std::clamp(decimals, 0, kMaxDecimals);
-    std::array<char, kLongestReal> text{};
-    char* end = text.data();
-    if (x.sign() && !x.is_zero()) *end++ = '-';
-    end = write_fixed_point(end, round_to_decimals(x, decimals), decimals);
-    return pad_left(text.data(), static_cast<std::size_t>(end - text.data()), width);
+    char text[kLongestReal];
+    const char* end = write_real(text, x, decimals);
+    return pad_left(text, static_cast<std::size_t>(end - text), width);
 }
 
 }  // namespace pc
