@@ -306,17 +306,61 @@ def run_resize(tmux, bin_dir):
 
 
 def run_pixel_protocols(tmux, bin_dir):
-    """tmux shows no images: this runs the image path and its way out."""
-    for term in ("xterm-kitty", "foot"):
-        name = "pixels-" + term
+    """tmux shows no images: this runs the image paths, chosen by option, and
+    their way out; asked, tmux says it has neither."""
+    for graphics in ("kitty", "sixel", "auto"):
+        name = "pixels-" + graphics
         stats = os.path.join(tmux.workdir, name + ".stats")
-        d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "galton")) + " --terminal --keys '3\\n' --stats 2> " +
-                       shlex.quote(stats), environment="env TERM=" + term)
-        check(finished(d) == 0, "galton did not end with 0 as " + term)
-        with open(stats) as f:
-            figures = f.read()
+        d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "galton")) + " --terminal --keys '3\\n' --stats "
+                       "--terminal-graphics %s 2> %s" % (graphics, shlex.quote(stats)))
+        check(finished(d) == 0, "galton did not end with 0 with --terminal-graphics " + graphics)
+        figures = read_file(stats)
+        if graphics == "auto":
+            check("graphics: symbols (the terminal answered without kitty or sixel" in figures,
+                  "tmux's answers did not choose symbols: " + figures)
+            continue
         sent = re.search(r"(\d+) bytes", figures)
-        check(sent and int(sent.group(1)) > 100000, "no images sent as %s: %s" % (term, figures))
+        check(sent and int(sent.group(1)) > 30000, "no images sent as %s: %s" % (graphics, figures))
+        check("graphics: %s (--terminal-graphics %s)" % (graphics, graphics) in figures, figures)
+
+
+DEJAVU_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "dejavu_sans_mono_charset.txt")
+
+
+def dejavu_sans_mono():
+    ranges = []
+    for line in read_file(DEJAVU_TABLE).splitlines():
+        line = line.strip()
+        if line.startswith("#") or not line:
+            continue
+        first, _, last = line.partition("-")
+        ranges.append((int(first, 16), int(last or first, 16)))
+    return ranges
+
+
+def outside_the_font(screen, ranges):
+    return sorted({c for line in screen for c in line
+                   if not any(a <= ord(c) <= b for a, b in ranges)})
+
+
+def run_symbols_in_the_usual_font(tmux, bin_dir):
+    """Every character of the three programs' final screens is one DejaVu
+    Sans Mono has; with --terminal-symbols wide galton's is not."""
+    ranges = dejavu_sans_mono()
+    check(len(ranges) > 100, "the table of DejaVu Sans Mono was not read")
+    runs = [("hats", "x150\\n7\\n{wait 100}y", ""), ("dice", "1000\\n", "--clock 10:00:00.00"),
+            ("galton", "30\\n", ""), ("galton", "30\\n", "--terminal-symbols wide")]
+    for program, keys, extra in runs:
+        name = "font-%s%s" % (program, "-wide" if "wide" in extra else "")
+        d = tmux.start(name, "%s --terminal --terminal-graphics symbols --keys '%s' %s" % (
+            shlex.quote(os.path.join(bin_dir, program)), keys, extra))
+        check(finished(d, timeout=60) == 0, "%s did not end with 0" % program)
+        missing = outside_the_font(tmux.capture(name), ranges)
+        if "wide" in extra:
+            check(missing, "the wide symbols drew nothing that DejaVu Sans Mono lacks")
+        else:
+            check(not missing, "%s drew characters DejaVu Sans Mono lacks: %s" % (
+                program, " ".join("U+%04X" % ord(c) for c in missing)))
 
 
 def run_bell(tmux, bin_dir):
@@ -431,8 +475,8 @@ def run_kitty_sigterm(tmux, bin_dir):
     for attempt in range(3):
         name = "kitty-term%d" % attempt
         output = os.path.join(tmux.workdir, name + ".out")
-        d = tmux.start(name, "sleep 0.3; TERM=xterm-kitty " + shlex.quote(os.path.join(bin_dir, "galton")) +
-                       " --terminal --keys '1499\\n'")
+        d = tmux.start(name, "sleep 0.3; " + shlex.quote(os.path.join(bin_dir, "galton")) +
+                       " --terminal --terminal-graphics kitty --keys '1499\\n'")
         tmux.record_output(name, output)
         wait_for("the first picture", lambda: os.path.exists(output) and os.path.getsize(output) > 200_000)
         os.kill(tmux.program_pid(name), signal.SIGTERM)
@@ -482,6 +526,7 @@ def main():
         ("SIGTERM during a kitty picture ends it", run_kitty_sigterm),
         ("a terminal too small, then large enough", run_resize),
         ("kitty and sixel images", run_pixel_protocols),
+        ("symbols only from DejaVu Sans Mono", run_symbols_in_the_usual_font),
         ("a bell is the terminal's bell", run_bell),
         ("--terminal refused without a terminal", lambda t, b: run_refused_without_terminal(b)),
     ]

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "font8x8.h"
 #include "terminal_keys.h"
+#include "terminal_query.h"
 #ifdef PC_TEST_CHAFA
 #include "terminal_picture.h"
 #endif
@@ -349,6 +352,188 @@ TEST(TerminalSymbols, ChangedCellsGiveTheFrameOfAWholeDrawing) {
 }
 #endif
 
+#ifdef PC_TEST_CHAFA
+// The code points of DejaVu Sans Mono, Debian's monospace font, from the
+// table kept in the tests (taken once with fc-query).
+std::vector<std::pair<char32_t, char32_t>> dejavu_sans_mono_ranges() {
+    std::ifstream in(PC_SOURCE_DIR "/tests/data/dejavu_sans_mono_charset.txt");
+    std::vector<std::pair<char32_t, char32_t>> ranges;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t dash = line.find('-');
+        const auto first = static_cast<char32_t>(std::stoul(line.substr(0, dash), nullptr, 16));
+        const auto last = dash == std::string::npos ? first : static_cast<char32_t>(std::stoul(line.substr(dash + 1), nullptr, 16));
+        ranges.emplace_back(first, last);
+    }
+    return ranges;
+}
+
+bool in_ranges(const std::vector<std::pair<char32_t, char32_t>>& ranges, char32_t c) {
+    return std::any_of(ranges.begin(), ranges.end(), [c](const auto& r) { return c >= r.first && c <= r.second; });
+}
+
+// Lines at every slope, circles, filled shapes and text on both graphics
+// screens: what the programs draw, in more shapes than any one of them.
+std::vector<pc::Machine> busy_screens() {
+    std::vector<pc::Machine> screens(2);
+    screens[0].hires();
+    screens[1].graph_color_mode();
+    for (int i = 0; i < 2; ++i) {
+        pc::Machine& m = screens[static_cast<std::size_t>(i)];
+        const int width = i == 0 ? 640 : 320, colours = i == 0 ? 1 : 3;
+        for (int k = 0; k < 24; ++k) {
+            m.draw(width / 2, 100, k * width / 24, k % 2 == 0 ? 0 : 199, 1 + k % colours);
+            m.circle(20 + k * (width - 40) / 24, 30 + 7 * (k % 5), 2 + k % 9, 1 + (k + 1) % colours);
+        }
+        m.draw(0, 190, width - 1, 190, 1);
+        m.circle(width / 4, 150, 20, colours);
+        m.fill_shape(width / 4, 150, colours, colours);
+        write_at(m, 2, 2, "Piano di Galton: 0.08");
+    }
+    return screens;
+}
+
+pc::TermFrame symbol_frame(const pc::Machine& m, bool sextants) {
+    const auto layout = pc::screen_layout(m.mode(), 80, 25);
+    pc::Picture p = pc::render_picture(m);
+    const auto overlay = pc::lift_text_overlay(m, layout, p);
+    pc::Picture cells = pc::scaled_picture(p, 80 * pc::kSymbolCellPixels, 25 * pc::kSymbolCellPixels);
+    pc::thicken_lines(cells, 80, 25);
+    pc::TerminalAbilities abilities{pc::ColourDepth::Direct, pc::PixelProtocol::None};
+    abilities.sextants = sextants;
+    pc::ChafaPainter painter(abilities);
+    pc::TermFrame frame = painter.symbols(cells, 80, 25);
+    pc::apply_overlay(overlay, p.palette, abilities.depth, frame);
+    return frame;
+}
+
+// Every symbol is one the usual font has; with the wide set the same
+// pictures need characters it lacks (so the table does tell them apart).
+TEST(TerminalSymbols, NarrowSymbolsAreAllInDejaVuSansMono) {
+    const auto dejavu = dejavu_sans_mono_ranges();
+    ASSERT_GT(dejavu.size(), 100u) << "the table of DejaVu Sans Mono was not read";
+    bool wide_needs_more = false;
+    for (const pc::Machine& m : busy_screens()) {
+        for (const pc::TermCell& cell : symbol_frame(m, false).cells) {
+            EXPECT_TRUE(in_ranges(dejavu, cell.ch)) << "U+" << std::hex << static_cast<std::uint32_t>(cell.ch);
+        }
+        for (const pc::TermCell& cell : symbol_frame(m, true).cells) wide_needs_more |= !in_ranges(dejavu, cell.ch);
+    }
+    EXPECT_TRUE(wide_needs_more) << "the wide set drew nothing outside the font";
+}
+
+// A symbol never stands in the screen's background colour over a coloured
+// cell: such an inverted block (a dark lower three quarters on a light cell)
+// leaves a light hairline where the font's block stops short of the cell's
+// edge, a line across the screen over a row of them. A cell all in one
+// colour is that colour, as a full block or as a blank on it.
+TEST(TerminalSymbols, NoCellIsInverted) {
+    for (pc::Machine& m : busy_screens()) {
+        for (int y = 168; y < 200; ++y) m.draw(0, y, 63, y, 1);  // whole cells of colour
+        const pc::Picture p = pc::render_picture(m);
+        const pc::TermColour background = pc::terminal_colour(p.palette[0], pc::ColourDepth::Direct);
+        const pc::TermColour ink = pc::terminal_colour(p.palette[1], pc::ColourDepth::Direct);
+        const pc::TermFrame frame = symbol_frame(m, false);
+        int symbols = 0;
+        for (int r = 0; r < 25; ++r) {
+            for (int c = 0; c < 80; ++c) {
+                const pc::TermCell& cell = frame.at(c, r);
+                if (cell.ch != U' ') {
+                    ++symbols;
+                    EXPECT_FALSE(cell.fg == background && !(cell.bg == background)) << "cell " << c << "," << r;
+                }
+                if (r >= 21 && c < 8) {
+                    const bool full = (cell.ch == U'\u2588' && cell.fg == ink) || (cell.ch == U' ' && cell.bg == ink);
+                    EXPECT_TRUE(full) << "cell " << c << "," << r;
+                }
+            }
+        }
+        EXPECT_GT(symbols, 100);
+    }
+}
+#endif
+
+// --- inverted blocks --------------------------------------------------------------
+
+TEST(TerminalSymbols, AnInvertedBlockBecomesItsComplement) {
+    using K = pc::TermColour::Kind;
+    const pc::TermColour black{K::Rgb, 0}, white{K::Rgb, 0xFFFFFF}, red{K::Rgb, 0xAA0000};
+    struct Case {
+        pc::TermCell in;
+        pc::TermCell out;
+    };
+    const std::vector<Case> cases = {
+        // Exact complements, both ways.
+        {{U'▄', black, white}, {U'▀', white, black}},   {{U'▀', black, white}, {U'▄', white, black}},
+        {{U'▐', black, red}, {U'▌', red, black}},       {{U'▖', black, white}, {U'▜', white, black}},
+        {{U'▟', black, white}, {U'▘', white, black}},   {{U'▚', black, white}, {U'▞', white, black}},
+        {{U'█', black, white}, {U' ', black, black}},   {{U'▇', black, white}, {U'▔', white, black}},
+        // The nearest block where the set has no complement.
+        {{U'▆', black, white}, {U'▔', white, black}},   {{U'▅', black, white}, {U'▀', white, black}},
+        {{U'▁', black, white}, {U'█', white, black}},   {{U'▊', black, white}, {U'▕', white, black}},
+        {{U'▎', black, white}, {U'█', white, black}},
+        {{U'▍', black, white}, {U'▐', white, black}},   {{U'━', black, white}, {U'█', white, black}},
+        // Not inverted: as they are.
+        {{U'▆', white, black}, {U'▆', white, black}},   {{U'▆', red, white}, {U'▆', red, white}},
+        {{U' ', black, white}, {U' ', black, white}},   {{U'▄', black, black}, {U'▄', black, black}},
+    };
+    for (const Case& c : cases) {
+        pc::TermCell cell = c.in;
+        pc::uninvert(cell, black);
+        std::string in, got, want;
+        pc::append_utf8(c.in.ch, in);
+        pc::append_utf8(cell.ch, got);
+        pc::append_utf8(c.out.ch, want);
+        EXPECT_EQ(cell, c.out) << in << " became " << got << ", expected " << want;
+    }
+}
+
+// --- what the terminal says of itself ------------------------------------------------
+
+TEST(TerminalQueries, TheAnswersAndWhatTheyMean) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool answered, sixel, kitty;
+        int max_w, max_h, cell_w, cell_h;
+        std::string typed;
+    };
+    const std::vector<Case> cases = {
+        {"xterm -ti vt340", "\x1b[?2;0;1000;1000S\x1b[6;17;9t\x1b[?63;1;2;4;6;9;15;16;22;28c", true, true, false, 1000,
+         1000, 9, 17, ""},
+        {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;c", true, false, true, 0, 0, 10, 20, ""},
+        {"kitty refusing the image", "\x1b_Gi=31;EINVAL:bad\x1b\\\x1b[?62;c", true, false, false, 0, 0, 0, 0, ""},
+        {"plain xterm", "\x1b[?1;2c", true, false, false, 0, 0, 0, 0, ""},
+        {"4 as the class, not an attribute", "\x1b[?4;6c", true, false, false, 0, 0, 0, 0, ""},
+        {"keys typed around the answers", "ab\x1b[?62;4cc", true, true, false, 0, 0, 0, 0, "abc"},
+        {"sixel geometry refused", "\x1b[?2;3;0S\x1b[?62;4c", true, true, false, 0, 0, 0, 0, ""},
+        {"no DA1 answer yet", "\x1b[6;20;10t", false, false, false, 0, 0, 10, 20, ""},
+        {"a cursor key is kept", "\x1b[A\x1b[?1;2c", true, false, false, 0, 0, 0, 0, "\x1b[A"},
+        {"an unfinished answer is kept", "\x1b[?1;2", false, false, false, 0, 0, 0, 0, "\x1b[?1;2"},
+    };
+    for (const Case& c : cases) {
+        const pc::TerminalReplies r = pc::parse_terminal_replies(c.bytes);
+        EXPECT_EQ(r.answered, c.answered) << c.what;
+        EXPECT_EQ(pc::replies_complete(c.bytes), c.answered) << c.what;
+        EXPECT_EQ(r.sixel, c.sixel) << c.what;
+        EXPECT_EQ(r.kitty, c.kitty) << c.what;
+        EXPECT_EQ(r.sixel_max_width, c.max_w) << c.what;
+        EXPECT_EQ(r.sixel_max_height, c.max_h) << c.what;
+        EXPECT_EQ(r.cell_width, c.cell_w) << c.what;
+        EXPECT_EQ(r.cell_height, c.cell_h) << c.what;
+        EXPECT_EQ(r.typed, c.typed) << c.what;
+    }
+}
+
+TEST(TerminalQueries, DeviceAttributesGoLast) {
+    const std::string q = pc::terminal_queries();
+    ASSERT_GE(q.size(), 3u);
+    EXPECT_EQ(q.substr(q.size() - 3), "\x1b[c");
+    EXPECT_NE(q.find("\x1b_G"), std::string::npos);
+    EXPECT_NE(q.find("\x1b[?2;1;0S"), std::string::npos);
+}
+
 // --- colours and frames ---------------------------------------------------------
 
 TEST(TerminalColours, TheAttributeColoursAreTheSixteenAnsiColours) {
@@ -501,5 +686,47 @@ TEST(TerminalFrames, OnlyChangedCellsAreWritten) {
     pc::append_frame_update(&a, other_size, 1, 1, out);
     EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 18) << "a frame of another size is written whole";
 }
+
+#ifdef PC_TEST_CHAFA
+TEST(TerminalGraphics, TheChoiceAndItsReason) {
+    using G = pc::TerminalGraphics;
+    using P = pc::PixelProtocol;
+    pc::TerminalReplies none, sixel, kitty, plain;
+    sixel.answered = sixel.sixel = true;
+    kitty.answered = kitty.kitty = true;
+    kitty.sixel = true;
+    plain.answered = true;
+    struct Case {
+        G asked;
+        const pc::TerminalReplies* replies;
+        P environment, chosen;
+        const char* reason_has;
+    };
+    const std::vector<Case> cases = {
+        {G::Auto, &sixel, P::None, P::Sixel, "device attributes"},
+        {G::Auto, &kitty, P::Sixel, P::Kitty, "kitty graphics query"},
+        {G::Auto, &plain, P::Kitty, P::None, "without kitty or sixel"},
+        {G::Auto, &plain, P::Iterm2, P::Iterm2, "iTerm2"},
+        {G::Auto, &none, P::Sixel, P::Sixel, "no answer"},
+        {G::Auto, nullptr, P::Kitty, P::Kitty, "not asked"},
+        {G::Symbols, &kitty, P::Kitty, P::None, "--terminal-graphics symbols"},
+        {G::Sixel, &plain, P::None, P::Sixel, "--terminal-graphics sixel"},
+        {G::Kitty, nullptr, P::None, P::Kitty, "--terminal-graphics kitty"},
+        {G::Iterm, &sixel, P::None, P::Iterm2, "--terminal-graphics iterm"},
+    };
+    for (const Case& c : cases) {
+        pc::TerminalAbilities environment{pc::ColourDepth::Indexed256, c.environment};
+        const pc::GraphicsChoice choice =
+            pc::choose_graphics(c.asked, pc::TerminalSymbols::Narrow, c.replies, environment, false);
+        EXPECT_EQ(choice.abilities.pixels, c.chosen) << choice.reason;
+        EXPECT_EQ(choice.abilities.depth, pc::ColourDepth::Indexed256);
+        EXPECT_NE(choice.reason.find(c.reason_has), std::string::npos) << choice.reason;
+        EXPECT_FALSE(choice.abilities.sextants);
+    }
+    const pc::TerminalAbilities env{};
+    EXPECT_TRUE(pc::choose_graphics(G::Auto, pc::TerminalSymbols::Wide, &plain, env, false).abilities.sextants);
+    EXPECT_TRUE(pc::choose_graphics(G::Auto, pc::TerminalSymbols::Narrow, &plain, env, true).abilities.sextants);
+}
+#endif
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "key_file.h"
 #include "messages.h"
@@ -76,6 +77,7 @@ struct RawOptions {
     bool headless = false, window = false, terminal = false;
     std::string keys, keys_file, clock, speed, aspect = "monitor", seed;
     std::string record_trial, record_scale, record_speed;
+    std::string terminal_graphics = "auto", terminal_symbols = "narrow";
 };
 
 int refuse(const char* program, const std::string& message) {
@@ -130,6 +132,29 @@ int take_recording_numbers(const char* program, const CLI::App& app, const RawOp
     return 0;
 }
 
+int take_terminal_choices(const char* program, const RawOptions& raw, Options& o) {
+    static const std::pair<const char*, TerminalGraphics> kGraphics[] = {
+        {"auto", TerminalGraphics::Auto},   {"symbols", TerminalGraphics::Symbols}, {"sixel", TerminalGraphics::Sixel},
+        {"kitty", TerminalGraphics::Kitty}, {"iterm", TerminalGraphics::Iterm}};
+    bool known = false;
+    for (const auto& [name, value] : kGraphics) {
+        if (raw.terminal_graphics == name) {
+            o.terminal_graphics = value;
+            known = true;
+        }
+    }
+    if (!known) {
+        return refuse(program, formatted(_("--terminal-graphics: '%s' is not auto, symbols, sixel, kitty or iterm"),
+                                         raw.terminal_graphics.c_str()));
+    }
+    if (raw.terminal_symbols == "wide") o.terminal_symbols = TerminalSymbols::Wide;
+    else if (raw.terminal_symbols != "narrow") {
+        return refuse(program,
+                      formatted(_("--terminal-symbols: '%s' is not narrow or wide"), raw.terminal_symbols.c_str()));
+    }
+    return 0;
+}
+
 // Turns the parsed words into Options; returns 0 or the exit code to refuse with.
 int finish_options(const char* program, CLI::App& app, const RawOptions& raw, Options& o) {
     const int hosts = int{raw.headless} + int{raw.window} + int{raw.terminal};
@@ -165,6 +190,9 @@ int finish_options(const char* program, CLI::App& app, const RawOptions& raw, Op
     }
     if (raw.aspect == "square") o.aspect = Aspect::Square;
     else if (raw.aspect != "monitor") return refuse(program, formatted(_("--aspect: '%s' is not monitor or square"), raw.aspect.c_str()));
+
+    const int terminal_refused = take_terminal_choices(program, raw, o);
+    if (terminal_refused != 0) return terminal_refused;
 
     if (app.count("--screenshot") > 0 && !check_output_path(o.screenshot_path, why)) return refuse(program, "--screenshot: " + why);
     if (app.count("--text") > 0 && !check_output_path(o.text_path, why)) return refuse(program, "--text: " + why);
@@ -216,6 +244,12 @@ ParseOutcome parse_options(int argc, char** argv, const ProgramInfo& program) {
     app.add_option("--data", o.data_path,
                    _("Write one comma-separated row per finished trial, after a header row, for a spreadsheet"))
         ->type_name(_("FILE.csv"));
+    app.add_option("--terminal-graphics", raw.terminal_graphics,
+                   _("Terminal: how graphics screens are drawn (default auto: ask the terminal)"))
+        ->type_name("auto|symbols|sixel|kitty|iterm");
+    app.add_option("--terminal-symbols", raw.terminal_symbols,
+                   _("Terminal symbols: narrow (block and box characters, default) or wide (also sextants)"))
+        ->type_name("narrow|wide");
     app.add_flag("--stats", o.stats, _("At the end, write the program time used to standard error"));
     CLI::Option* seed = app.add_option("--seed", raw.seed,
                                        _("Start the random generator from N (0 to 4294967295) instead of its fixed "

@@ -15,6 +15,11 @@ namespace pc {
 
 enum class HostKind { Auto, Headless, Window, Terminal };
 enum class Aspect { Monitor, Square };  // 4:3 frame of the old monitor, or square pixels
+// How the terminal shows a graphics screen: asked of the terminal, or chosen.
+enum class TerminalGraphics { Auto, Symbols, Sixel, Kitty, Iterm };
+// Symbols mode: the symbols every usual monospace font has, or also the
+// legacy-computing ones (sextants) that only some fonts and terminals draw.
+enum class TerminalSymbols { Narrow, Wide };
 
 struct Options {
     HostKind host = HostKind::Auto;
@@ -31,6 +36,8 @@ struct Options {
     bool record_loop = false;              // the recording plays again and again
     double record_speed = 1.0;             // the recording plays K times faster (1 to 100)
     std::string data_path;                 // one CSV row per finished trial (empty: none)
+    TerminalGraphics terminal_graphics = TerminalGraphics::Auto;
+    TerminalSymbols terminal_symbols = TerminalSymbols::Narrow;
     bool stats = false;                    // one line of figures on stderr at the end
     std::optional<std::uint32_t> seed;     // the generator's start value (--seed); none: 0
     bool seed_drawn = false;               // --seed random: drawn from the operating system

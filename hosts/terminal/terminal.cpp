@@ -17,6 +17,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +51,17 @@ constexpr int kDefaultCellWidth = 10, kDefaultCellHeight = 20;
 constexpr const char* kBeginUpdate = "\x1b[?2026h";  // terminals that know it show the frame at once
 constexpr const char* kEndUpdate = "\x1b[?2026l";
 constexpr const char* kClear = "\x1b[0m\x1b[H\x1b[2J";
+// How long the terminal has to answer the queries at the start. Terminals
+// answer at once; over SSH the answer takes a round trip.
+constexpr std::chrono::milliseconds kQueryTimeout{400};
+
+// Moves what the terminal shows into its scrollback: from the bottom row,
+// as many line feeds as it has rows, then the cursor home.
+std::string scroll_away(int rows) {
+    std::string bytes = "\x1b[0m\x1b[" + std::to_string(std::max(rows, 1)) + ";1H";
+    bytes.append(static_cast<std::size_t>(std::max(rows, 1)), '\n');
+    return bytes + "\x1b[H";
+}
 constexpr const char* kHideCursor = "\x1b[?25l";
 // The title through OSC 2, the terminal's own title kept on its title stack
 // (XTWINOPS 22/23) and given back at the end; terminals without a stack
@@ -70,17 +83,42 @@ struct ShownScreen {
 class TerminalHost final : public HostBase {
 public:
     TerminalHost(const Options& options, const ProgramInfo& info)
-        : HostBase(options, info), abilities_(detect_terminal_abilities()), painter_(abilities_) {}
+        : HostBase(options, info) {}
 
     ~TerminalHost() override { device_.leave_raw_mode(); }
 
     bool start(std::string& error) {
         if (!device_.enter_raw_mode(error)) return false;
         size_ = device_.size();
-        TerminalDevice::write_all(std::string(kHideCursor) + kClear);
+        choose_graphics_mode();
+        painter_ = std::make_unique<ChafaPainter>(abilities_);
+        TerminalDevice::write_all(std::string(kHideCursor) + scroll_away(size_.rows));
         // A run with a chosen seed says it, so that it can be repeated.
         if (options_.seed) TerminalDevice::write_all(std::string(kPushTitle) + "\x1b]2;" + run_title() + "\x07");
         return true;
+    }
+
+    // Asks the terminal what it can show, unless told or unless TERM names
+    // no terminal worth asking; keys typed meanwhile are kept.
+    void choose_graphics_mode() {
+        const char* term = std::getenv("TERM");
+        const bool ask = options_.terminal_graphics == TerminalGraphics::Auto && term != nullptr && *term != '\0' &&
+                         std::strcmp(term, "dumb") != 0 && std::strcmp(term, "linux") != 0;
+        std::optional<TerminalReplies> replies;
+        if (ask) {
+            replies = parse_terminal_replies(device_.ask(terminal_queries(), kQueryTimeout, replies_complete));
+            for (const char c : replies->typed) decoder_.feed(static_cast<std::uint8_t>(c), typed_);
+            if (replies->cell_width > 0 && size_.cell_width == 0) {
+                size_.cell_width = replies->cell_width;
+                size_.cell_height = replies->cell_height;
+            }
+        }
+        const GraphicsChoice choice = choose_graphics(options_.terminal_graphics, options_.terminal_symbols,
+                                                      replies ? &*replies : nullptr, detect_terminal_abilities(),
+                                                      environment_draws_sextants());
+        abilities_ = choice.abilities;
+        if (replies) replies_ = *replies;
+        graphics_reason_ = choice.reason;
     }
 
     // Output goes on at full speed; the terminal sees a picture once a
@@ -123,9 +161,10 @@ public:
         if (options_.seed) TerminalDevice::write_all(kPopTitle);
         device_.leave_raw_mode();  // writes the exit sequence: below the picture, colours reset, cursor shown
         return finish_run(m, exit_code,
-                          formatted(_(", %llu pictures, %llu bytes to the terminal"),
+                          formatted(_(", %llu pictures, %llu bytes to the terminal, graphics: %s (%s)"),
                                     static_cast<unsigned long long>(pictures_),
-                                    static_cast<unsigned long long>(bytes_written_)));
+                                    static_cast<unsigned long long>(bytes_written_), protocol_name(abilities_.pixels),
+                                    graphics_reason_.c_str()));
     }
 
 private:
@@ -329,7 +368,7 @@ private:
         const std::vector<OverlayChar> overlay = lift_text_overlay(m, layout, picture);
         Picture cells = scaled_picture(picture, layout.cols * kSymbolCellPixels, layout.rows * kSymbolCellPixels);
         thicken_lines(cells, layout.cols, layout.rows);
-        TermFrame frame = painter_.symbols(cells, layout.cols, layout.rows);  // a copy, to write the text over
+        TermFrame frame = painter_->symbols(cells, layout.cols, layout.rows);  // a copy, to write the text over
         apply_overlay(overlay, picture.palette, abilities_.depth, frame);
         out += kHideCursor;
         append_frame_update(shown, frame, 1, 1, out);
@@ -354,11 +393,13 @@ private:
         // Earlier frames would stay in the terminal's memory under the new one.
         if (abilities_.pixels == PixelProtocol::Kitty) out += "\x1b_Ga=d,d=A\x1b\\";
         out += cursor_to(1, 1);
-        out += painter_.image(picture, layout.cols, layout.rows, cell_width, cell_height);
+        out += painter_->image(picture, layout.cols, layout.rows, cell_width, cell_height);
     }
 
     TerminalAbilities abilities_;
-    ChafaPainter painter_;
+    TerminalReplies replies_;  // what the terminal said of itself, if asked
+    std::string graphics_reason_;
+    std::unique_ptr<ChafaPainter> painter_;
     TerminalDevice device_;
     TerminalSize size_;
 

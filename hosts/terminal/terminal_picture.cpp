@@ -3,9 +3,12 @@
 #include <chafa.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <utility>
 
+#include "messages.h"
 #include "pixels.h"
 
 
@@ -69,6 +72,65 @@ TerminalAbilities detect_terminal_abilities() {
     return a;
 }
 
+bool environment_draws_sextants() {
+    const char* term = std::getenv("TERM");
+    return std::getenv("KITTY_WINDOW_ID") != nullptr || (term != nullptr && std::strcmp(term, "xterm-kitty") == 0);
+}
+
+const char* protocol_name(PixelProtocol p) {
+    switch (p) {
+        case PixelProtocol::Kitty: return "kitty";
+        case PixelProtocol::Sixel: return "sixel";
+        case PixelProtocol::Iterm2: return "iterm";
+        case PixelProtocol::None: break;
+    }
+    return "symbols";
+}
+
+namespace {
+
+PixelProtocol protocol_asked(TerminalGraphics asked) {
+    switch (asked) {
+        case TerminalGraphics::Kitty: return PixelProtocol::Kitty;
+        case TerminalGraphics::Sixel: return PixelProtocol::Sixel;
+        case TerminalGraphics::Iterm: return PixelProtocol::Iterm2;
+        case TerminalGraphics::Symbols:
+        case TerminalGraphics::Auto: break;
+    }
+    return PixelProtocol::None;
+}
+
+// What the terminal said, where it answered; the environment otherwise.
+std::pair<PixelProtocol, std::string> protocol_found(const TerminalReplies* replies, PixelProtocol from_environment) {
+    if (replies && replies->kitty) return {PixelProtocol::Kitty, _("the terminal answered the kitty graphics query")};
+    if (replies && replies->sixel) return {PixelProtocol::Sixel, _("the terminal's device attributes include sixel")};
+    if (replies && replies->answered) {
+        // iTerm2 has no query of its own: its name in the environment says it.
+        if (from_environment == PixelProtocol::Iterm2) return {PixelProtocol::Iterm2, _("TERM_PROGRAM names iTerm2")};
+        return {PixelProtocol::None, _("the terminal answered without kitty or sixel graphics")};
+    }
+    return {from_environment, replies ? _("no answer from the terminal, so from the environment")
+                                      : _("from the environment (the terminal is not asked where TERM is unset or dumb)")};
+}
+
+}  // namespace
+
+GraphicsChoice choose_graphics(TerminalGraphics asked, TerminalSymbols symbols, const TerminalReplies* replies,
+                               const TerminalAbilities& from_environment, bool terminal_draws_sextants) {
+    GraphicsChoice c;
+    c.abilities.depth = from_environment.depth;
+    c.abilities.sextants = symbols == TerminalSymbols::Wide || terminal_draws_sextants;
+    if (asked == TerminalGraphics::Auto) {
+        auto [protocol, reason] = protocol_found(replies, from_environment.pixels);
+        c.abilities.pixels = protocol;
+        c.reason = std::move(reason);
+    } else {
+        c.abilities.pixels = protocol_asked(asked);
+        c.reason = std::string("--terminal-graphics ") + protocol_name(c.abilities.pixels);
+    }
+    return c;
+}
+
 struct ChafaPainter::Impl {
     TerminalAbilities abilities;
     ChafaTermInfo* term_info = nullptr;
@@ -81,9 +143,14 @@ struct ChafaPainter::Impl {
     TermFrame last_frame;
 
     ~Impl() {
-        for (auto& [geometry, canvas] : canvases) chafa_canvas_unref(canvas);
+        drop_canvases();
         if (symbol_map) chafa_symbol_map_unref(symbol_map);
         if (term_info) chafa_term_info_unref(term_info);
+    }
+
+    void drop_canvases() {
+        for (auto& [geometry, canvas] : canvases) chafa_canvas_unref(canvas);
+        canvases.clear();
     }
 
     ChafaCanvas* symbol_canvas(int cols, int rows) {
@@ -107,6 +174,7 @@ struct ChafaPainter::Impl {
     // Symbols for the cells from (col0, row0), cols x rows of them.
     void draw_cells(const Picture& p, int col0, int row0, int cols, int rows) {
         const int size = kSymbolCellPixels;
+        const TermColour cell_background = terminal_colour(pixel_colour(p, 0), abilities.depth);
         ChafaCanvas* canvas = symbol_canvas(cols, rows);
         const PixelRegion region{col0 * size, row0 * size, cols * size, rows * size};
         const std::vector<std::uint8_t> rgba = rgba_pixels(p, region);
@@ -116,12 +184,14 @@ struct ChafaPainter::Impl {
             for (int x = 0; x < cols; ++x) {
                 gint fg = 0, bg = 0;
                 chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);
+                const TermColour cell_bg = cell_colour(bg, abilities.depth);
                 const gunichar ch = chafa_canvas_get_char_at(canvas, x, y);
                 const char32_t symbol = ch != 0 ? static_cast<char32_t>(ch) : U' ';
                 // A blank's foreground is whatever chafa had at hand: give it the
                 // background, so that equal cells compare equal.
-                last_frame.at(col0 + x, row0 + y) = TermCell{symbol, cell_colour(symbol == U' ' ? bg : fg, abilities.depth),
-                                                             cell_colour(bg, abilities.depth)};
+                TermCell& cell = last_frame.at(col0 + x, row0 + y);
+                cell = TermCell{symbol, symbol == U' ' ? cell_bg : cell_colour(fg, abilities.depth), cell_bg};
+                uninvert(cell, cell_background);  // no hairlines where the font's blocks stop short
             }
         }
     }
@@ -142,14 +212,24 @@ ChafaPainter::ChafaPainter(const TerminalAbilities& abilities) : impl_(std::make
     chafa_set_n_threads(1);
     impl_->abilities = abilities;
     impl_->term_info = detect_term_info();
+    // A protocol the terminal announced, or one asked for, may be missing
+    // from chafa's entry for the terminal's name: the general sequences fill in.
+    ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+    chafa_term_info_supplement(impl_->term_info, fallback);
+    chafa_term_info_unref(fallback);
     impl_->symbol_map = chafa_symbol_map_new();
-    // Blocks (halves, quadrants, eighths), sextants and the thin lines of the
-    // box-drawing set: narrow symbols that every terminal font draws one cell wide.
-    chafa_symbol_map_add_by_tags(impl_->symbol_map,
-                                 static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_BLOCK |
-                                                              CHAFA_SYMBOL_TAG_SEXTANT | CHAFA_SYMBOL_TAG_BORDER));
+    // Blocks (full, halves, quadrants, eighths) and the thin lines of the box-drawing
+    // set: what DejaVu Sans Mono, Debian's monospace font, and the other usual
+    // terminal fonts draw one cell wide. The sextants only where asked for or
+    // where the terminal draws them itself: a font without them leaves their
+    // cells blank.
+    ChafaSymbolTags tags = static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID | CHAFA_SYMBOL_TAG_BLOCK |
+                                                        CHAFA_SYMBOL_TAG_BORDER);
+    if (abilities.sextants) tags = static_cast<ChafaSymbolTags>(tags | CHAFA_SYMBOL_TAG_SEXTANT);
+    chafa_symbol_map_add_by_tags(impl_->symbol_map, tags);
     chafa_symbol_map_remove_by_tags(impl_->symbol_map,
-                                    static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_BAD));
+                                    static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_BAD |
+                                                                 (abilities.sextants ? 0 : CHAFA_SYMBOL_TAG_LEGACY)));
 }
 
 ChafaPainter::~ChafaPainter() = default;

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "terminal_screen.h"
+#include "options.h"
 #include "picture.h"
+#include "terminal_query.h"
+#include "terminal_screen.h"
 
 namespace pc {
 
@@ -18,10 +20,29 @@ enum class PixelProtocol { None, Kitty, Iterm2, Sixel };
 struct TerminalAbilities {
     ColourDepth depth = ColourDepth::Ansi16;
     PixelProtocol pixels = PixelProtocol::None;
+    bool sextants = false;  // symbols mode may use the legacy-computing sextants
 };
 
 // From the environment (TERM, COLORTERM, TERM_PROGRAM and the like).
 TerminalAbilities detect_terminal_abilities();
+
+struct GraphicsChoice {
+    TerminalAbilities abilities;
+    std::string reason;  // for --stats: how the protocol was chosen
+};
+
+// The protocol for graphics screens: the one asked for; else what the
+// terminal said of itself (`replies`, null where it was not asked), kitty
+// before sixel; else, where it did not answer, what the environment says.
+// The colours always come from the environment. Sextants where asked for
+// or where the terminal (kitty) draws them itself.
+GraphicsChoice choose_graphics(TerminalGraphics asked, TerminalSymbols symbols, const TerminalReplies* replies,
+                               const TerminalAbilities& from_environment, bool terminal_draws_sextants);
+
+// The environment names a terminal that draws the sextants itself (kitty).
+bool environment_draws_sextants();
+
+const char* protocol_name(PixelProtocol p);
 
 class ChafaPainter {
 public:

@@ -203,6 +203,45 @@ void thicken_lines(Picture& picture, int cols, int rows) {
     }
 }
 
+namespace {
+
+// Blocks of the symbol set and their exact complements.
+constexpr std::pair<char32_t, char32_t> kComplements[] = {
+    {U' ', U'█'}, {U'▀', U'▄'}, {U'▌', U'▐'}, {U'▖', U'▜'}, {U'▗', U'▛'}, {U'▘', U'▟'},
+    {U'▝', U'▙'}, {U'▚', U'▞'}, {U'▇', U'▔'}, {U'▉', U'▕'},
+};
+
+// The block of the set nearest to the complement of a lower (▁..▆) or left
+// (▏..▊) block of n eighths: 8 - n eighths at the top or the right.
+char32_t nearest_complement(char32_t ch) {
+    int eighths = 0;
+    bool lower = true;
+    if (ch >= U'▁' && ch <= U'▆') eighths = static_cast<int>(ch - U'▁') + 1;
+    else if (ch >= U'▊' && ch <= U'▏') {
+        eighths = static_cast<int>(U'▏' - ch) + 1;
+        lower = false;
+    } else return 0;
+    const int left = 8 - eighths;  // of the colour, at the top or the right
+    if (left <= 2) return lower ? U'▔' : U'▕';
+    if (left <= 5) return lower ? U'▀' : U'▐';
+    return U'█';
+}
+
+}  // namespace
+
+void uninvert(TermCell& cell, const TermColour& background) {
+    if (!(cell.fg == background) || cell.bg == background || cell.ch == U' ') return;
+    char32_t complement = 0;
+    for (const auto& [a, b] : kComplements) {
+        if (cell.ch == a) complement = b;
+        else if (cell.ch == b) complement = a;
+    }
+    if (complement == 0) complement = nearest_complement(cell.ch);
+    if (complement == 0) complement = U'█';  // a thin line of background in the colour: the colour
+    cell = TermCell{complement, cell.bg, background};
+    if (complement == U' ') cell.fg = background;
+}
+
 void apply_overlay(const std::vector<OverlayChar>& overlay, const std::vector<Rgb>& palette, ColourDepth depth,
                    TermFrame& frame) {
     for (const OverlayChar& o : overlay) {

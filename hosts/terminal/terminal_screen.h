@@ -106,6 +106,16 @@ inline constexpr int kSymbolCellPixels = 8;
 // the next cell, where they would draw a second line.
 void thicken_lines(Picture& picture, int cols, int rows);
 
+// A symbol cell with the background colour in its foreground over a
+// coloured cell (an inverted block) turned into one with the colour in its
+// foreground over the background: the same block's complement (▀ for ▄, ▜
+// for ▖), or the nearest block where the set has no complement (the top
+// quarter that an inverted ▆ shows becomes ▔... ▀ by the nearest eighth).
+// An inverted block leaves a hairline of the colour where the font's block
+// stops short of the cell's edge, a line across the screen over a row of
+// cells. Other cells are left as they are.
+void uninvert(TermCell& cell, const TermColour& background);
+
 // Writes the characters over a frame drawn from the picture.
 void apply_overlay(const std::vector<OverlayChar>& overlay, const std::vector<Rgb>& palette, ColourDepth depth,
                    TermFrame& frame);

@@ -254,6 +254,26 @@ void TerminalDevice::set_exit_sequence(std::string_view bytes) {
     g_exit_length = static_cast<sig_atomic_t>(bytes.size());
 }
 
+std::string TerminalDevice::ask(std::string_view queries, std::chrono::milliseconds timeout,
+                                const std::function<bool(std::string_view)>& complete) {
+    write_all(queries);
+    std::string answers;
+    const long long until = monotonic_ms() + timeout.count();
+    while (!complete(answers)) {
+        const long long left = until - monotonic_ms();
+        if (left <= 0) break;
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&in, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || !(in.revents & POLLIN)) break;
+        char bytes[512];
+        const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n <= 0) break;
+        answers.append(bytes, static_cast<std::size_t>(n));
+    }
+    return answers;
+}
+
 void TerminalDevice::write_all(std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();

@@ -13,6 +13,8 @@
 // the host suspends itself (suspend()) where its output is whole.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +58,11 @@ public:
     // What a fatal signal writes before it restores the mode (at most 120
     // bytes): reset colours, show the cursor, go below the picture.
     void set_exit_sequence(std::string_view bytes);
+
+    // Writes `queries` and reads what the terminal sends until `complete`
+    // says the answers are in or `timeout` passes; returns all it read.
+    std::string ask(std::string_view queries, std::chrono::milliseconds timeout,
+                    const std::function<bool(std::string_view)>& complete);
 
     // Writes all of `bytes` to standard output, waiting as the terminal needs.
     static void write_all(std::string_view bytes);

@@ -1,0 +1,101 @@
+#include "terminal_query.h"
+
+#include <vector>
+
+namespace pc {
+namespace {
+
+constexpr char kEsc = '\x1b';
+// The image id of the kitty query: any number; the answer repeats it.
+constexpr std::string_view kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+constexpr std::string_view kSixelGeometryQuery = "\x1b[?2;1;0S";
+constexpr std::string_view kCellSizeQuery = "\x1b[16t";
+constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
+
+std::vector<int> numbers_of(std::string_view params) {
+    std::vector<int> numbers{0};
+    for (const char c : params) {
+        if (c == ';') numbers.push_back(0);
+        else if (c >= '0' && c <= '9' && numbers.back() < 100'000) numbers.back() = numbers.back() * 10 + (c - '0');
+    }
+    return numbers;
+}
+
+// A control sequence answer: ESC [ params final, params of 0x20..0x3F.
+// Returns its length, or 0 if `at` holds no whole one.
+std::size_t csi_length(std::string_view bytes, std::size_t at) {
+    if (bytes.compare(at, 2, "\x1b[") != 0) return 0;
+    for (std::size_t i = at + 2; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x40 && c <= 0x7E) return i - at + 1;
+        if (c < 0x20 || c > 0x3F) return 0;
+    }
+    return 0;
+}
+
+// An APC answer: ESC _ ... ESC backslash. Returns its length, or 0.
+std::size_t apc_length(std::string_view bytes, std::size_t at) {
+    if (bytes.compare(at, 2, "\x1b_") != 0) return 0;
+    const std::size_t end = bytes.find("\x1b\\", at + 2);
+    return end == std::string_view::npos ? 0 : end + 2 - at;
+}
+
+void take_csi(std::string_view seq, TerminalReplies& r) {
+    const char final_byte = seq.back();
+    const bool private_marker = seq.size() > 2 && seq[2] == '?';
+    const std::vector<int> n = numbers_of(seq.substr(private_marker ? 3 : 2, seq.size() - (private_marker ? 4 : 3)));
+    if (final_byte == 'c' && private_marker) {
+        r.answered = true;
+        for (std::size_t i = 1; i < n.size(); ++i) r.sixel = r.sixel || n[i] == 4;
+    } else if (final_byte == 'S' && private_marker && n.size() >= 4 && n[0] == 2 && n[1] == 0) {
+        r.sixel_max_width = n[2];
+        r.sixel_max_height = n[3];
+    } else if (final_byte == 't' && !private_marker && n.size() >= 3 && n[0] == 6) {
+        r.cell_height = n[1];
+        r.cell_width = n[2];
+    }
+}
+
+}  // namespace
+
+std::string terminal_queries() {
+    std::string q;
+    q += kKittyQuery;
+    q += kSixelGeometryQuery;
+    q += kCellSizeQuery;
+    q += kDeviceAttributesQuery;
+    return q;
+}
+
+bool replies_complete(std::string_view bytes) { return parse_terminal_replies(bytes).answered; }
+
+TerminalReplies parse_terminal_replies(std::string_view bytes) {
+    TerminalReplies r;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (bytes[at] == kEsc) {
+            if (const std::size_t n = csi_length(bytes, at)) {
+                const std::string_view seq = bytes.substr(at, n);
+                const char f = seq.back();
+                if (f == 'c' || f == 'S' || f == 't') {
+                    take_csi(seq, r);
+                    at += n;
+                    continue;
+                }
+            } else if (const std::size_t m = apc_length(bytes, at)) {
+                const std::string_view body = bytes.substr(at + 2, m - 4);
+                if (body.substr(0, 1) == "G") {
+                    const std::size_t semicolon = body.find(';');
+                    r.kitty = r.kitty || (semicolon != std::string_view::npos && body.substr(semicolon + 1) == "OK");
+                    at += m;
+                    continue;
+                }
+            }
+        }
+        r.typed.push_back(bytes[at]);
+        ++at;
+    }
+    return r;
+}
+
+}  // namespace pc

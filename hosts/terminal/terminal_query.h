@@ -1,0 +1,34 @@
+// What the terminal says of itself: the queries the host sends once at the
+// start, in raw mode, and what their answers mean.
+//
+// Every terminal answers the Primary Device Attributes query (DA1), and
+// answers in order: DA1 goes last, so that once its answer is in, every
+// answer the terminal will give is in. A 4 among its attributes means sixel
+// graphics. The kitty graphics query asks about a one-pixel image that is
+// never shown; XTSMGRAPHICS gives the largest sixel picture; the cell size
+// query (CSI 16 t) gives the character cell in pixels where TIOCGWINSZ does
+// not. Bytes that are no answer (keys typed meanwhile) are kept as typed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+struct TerminalReplies {
+    bool answered = false;          // the DA1 answer came
+    bool sixel = false;             // DA1 lists attribute 4
+    bool kitty = false;             // the kitty graphics query was answered OK
+    int sixel_max_width = 0;        // XTSMGRAPHICS, 0 when not said
+    int sixel_max_height = 0;
+    int cell_width = 0, cell_height = 0;  // CSI 16 t, 0 when not said
+    std::string typed;              // every byte that belongs to no answer
+};
+
+// The queries, DA1 last.
+std::string terminal_queries();
+// True once `bytes` hold the DA1 answer.
+bool replies_complete(std::string_view bytes);
+TerminalReplies parse_terminal_replies(std::string_view bytes);
+
+}  // namespace pc
