@@ -77,13 +77,25 @@ Real add_signed(Real a, bool b_negative, Real b) {
     return subtract_magnitudes(a.sign(), a, b);
 }
 
-// floor(sig_a * 2^40 / sig_b) for 40-bit significands, as two 64-bit
-// divisions of 20 quotient bits each (the dividend would need 80 bits).
+// floor(sig_a * 2^40 / sig_b) for 40-bit significands. On x86-64, one
+// division of the 80-bit dividend by the 64-bit divisor: its high half,
+// below 2^16, is less than the divisor (at least 2^39), so the quotient fits
+// in 64 bits; a compiler would make a library call of it. Elsewhere, two
+// 64-bit divisions of 20 quotient bits each: the same quotient.
 std::uint64_t divide_significands(std::uint64_t sig_a, std::uint64_t sig_b) {
+#if defined(__x86_64__)
+    std::uint64_t quotient = 0;
+    std::uint64_t remainder = 0;
+    __asm__("divq %[divisor]"
+            : "=a"(quotient), "=d"(remainder)
+            : [divisor] "rm"(sig_b), "a"(sig_a << 40), "d"(sig_a >> 24));
+    return quotient;
+#else
     const std::uint64_t high_dividend = sig_a << 20;
     const std::uint64_t high = high_dividend / sig_b;
     const std::uint64_t low = ((high_dividend % sig_b) << 20) / sig_b;
     return (high << 20) | low;
+#endif
 }
 
 // floor(|a|), or floor(|a| + 1/2) with add_half, modulo 2^64.
@@ -111,12 +123,21 @@ std::int64_t order_key(Real a) {
 
 }  // namespace
 
+// An int has at most 32 significant bits: its significand is the magnitude
+// shifted up to 40 bits, nothing is cut and the exponent is always in range,
+// which is what cut_and_pack() gives it, with 64-bit arithmetic only.
 Real::Real(std::int32_t n) {
+    if (n == 0) {
+        raw_ = zero().bits();
+        return;
+    }
     const bool sign = n < 0;
     const std::uint64_t magnitude =
         sign ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(n))
              : static_cast<std::uint64_t>(n);
-    raw_ = cut_and_pack(sign, kIntegerExp, magnitude).bits();
+    const int shift = bits::count_leading_zeros(magnitude) - (64 - kSigBits);
+    const std::uint64_t stored = (magnitude << shift) & Real::kStoredMask;
+    raw_ = sign_bits(sign) | (stored << 8) | static_cast<std::uint64_t>(kIntegerExp - shift);
 }
 
 Real operator+(Real a, Real b) { return add_signed(a, b.sign(), b); }
