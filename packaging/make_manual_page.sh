@@ -2,7 +2,9 @@
 # Makes one program's manual page with help2man from its own --help and
 # --version, and a page of our own for what --help does not say.
 # Usage: make_manual_page.sh PROGRAM LANG INCLUDE.h2m EPOCH OUTPUT.1.gz
-#   LANG: "en", or a language whose --help the program gives with LANGUAGE=LANG;
+#   LANG: "en", or a language whose --help the program gives with LANGUAGE=LANG
+#         (help2man's own headings in that language come from its locale
+#         LANG_LANG.UTF-8, it_IT.UTF-8 for "it", where it is installed);
 #   EPOCH: the release date (seconds), so the page does not carry the build's day.
 # The page depends on nothing of the machine that builds it: the program's
 # --help is the same with or without a display or a terminal, and the
@@ -11,7 +13,11 @@ set -eu
 program=$1 lang=$2 include=$3 epoch=$4 output=$5
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [ "$lang" = en ]; then language=; locale=C.UTF-8; else language=$lang; locale=$lang; fi
+if [ "$lang" = en ]; then
+  language= locale=C.UTF-8
+else
+  language=$lang locale=${lang}_$(echo "$lang" | tr a-z A-Z).UTF-8
+fi
 name=$(basename "$program")
 
 # The NAME line is the program's own summary, the first line of --help:

@@ -55,6 +55,7 @@ def expected_files(app_id):
     files = {f"usr/bin/{p}" for p in PROGRAMS}
     files |= {f"usr/lib/{PACKAGE}/hosts/{h}.so" for h in HOST_MODULES}
     files |= {f"usr/share/man/man1/{p}.1.gz" for p in PROGRAMS}
+    files |= {f"usr/share/man/{language}/man1/{p}.1.gz" for p in PROGRAMS for language in LANGUAGES}
     files |= {f"usr/share/applications/{app_id}.{p}.desktop" for p in PROGRAMS}
     files |= {f"usr/share/icons/hicolor/{s}x{s}/apps/{app_id}.{p}.png" for p in PROGRAMS for s in ICON_SIZES}
     files |= {f"usr/share/locale/{language}/LC_MESSAGES/{PACKAGE}.mo" for language in LANGUAGES}
@@ -148,6 +149,14 @@ def check_depends_met_here(depends):
             expect(met, f"{name} {have} does not meet {constraint}")
 
 
+# Each manual page's sections, in its language (help2man's own headings in
+# Italian where it_IT.UTF-8 is installed, as scripts/install-deps.sh does).
+MANUAL_HEADINGS = {
+    "man1": ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "EXIT STATUS", "EXAMPLES"),
+    "it/man1": ("NOME", "SINTASSI", "DESCRIZIONE", "OPZIONI", "TASTI", "CODICI DI USCITA", "ESEMPI"),
+}
+
+
 DESKTOP_KEYS_IN_BOTH_LANGUAGES = ("Name", "GenericName", "Comment", "Keywords")
 
 
@@ -200,12 +209,17 @@ def check_installed(build, version, app_id):
                 expect(tried.returncode == 2 and reason in tried.stderr, f"installed {p} {host}: {tried.stderr}")
             shown = run([str(program), "--version"])
             expect(shown.stdout == f"{p} {version}\n", f"installed {p} --version: {shown.stdout!r}")
-            page = run(["man", "--warnings", "-l", str(share / f"man/man1/{p}.1.gz")],
-                       env={"PATH": "/usr/bin:/bin", "MANWIDTH": "80", "LC_ALL": "C.UTF-8"})
-            expect(page.returncode == 0 and page.stderr == "", f"man {p}: {page.stderr}")
-            for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "EXIT STATUS", "EXAMPLES"):
-                expect(re.search(rf"^{heading}$", page.stdout, re.MULTILINE) is not None, f"man {p} has no {heading}")
-            expect(f"{p} {version}" in page.stdout, f"man {p} does not give the version")
+            # Its texts' catalogue found beside it, in a locale this machine may lack.
+            italian = run([str(program), "--help"], env={"PATH": "/usr/bin:/bin", "LANG": "it_CH.UTF-8"}).stdout
+            expect(italian.startswith(f"{p} - ") and "Uso: " in italian, f"installed {p} --help in Italian: {italian}")
+            for folder, headings in MANUAL_HEADINGS.items():
+                page = run(["man", "--warnings", "-l", str(share / f"man/{folder}/{p}.1.gz")],
+                           env={"PATH": "/usr/bin:/bin", "MANWIDTH": "80", "LC_ALL": "C.UTF-8"})
+                expect(page.returncode == 0 and page.stderr == "", f"man {folder} {p}: {page.stderr}")
+                for heading in headings:
+                    expect(re.search(rf"^{heading}$", page.stdout, re.MULTILINE) is not None,
+                           f"man {folder} {p} has no {heading}")
+                expect(f"{p} {version}" in page.stdout, f"man {folder} {p} does not give the version")
 
         removing = dpkg_in(root, "-r", PACKAGE)
         expect(removing.returncode == 0, f"dpkg -r: {removing.stderr}")
@@ -244,13 +258,21 @@ def quoted_screen_texts(h2m):
     return [t.strip('"').replace("\\ ", " ").replace("\\(ga", "`") for t in quoted]
 
 
-def exit_codes_in_page(h2m):
-    status = h2m.split("[EXIT STATUS]")[1].split("\n[")[0]
+# Per language: the environment of its --help, the heading of its exit codes
+# there and in its manual page's include file.
+MANUAL_LANGUAGES = {
+    "en": ({}, "Exit codes:", "[EXIT STATUS]"),
+    "it": ({"LANG": "it_IT.UTF-8"}, "Codici di uscita:", "[CODICI DI USCITA]"),
+}
+
+
+def exit_codes_in_page(h2m, heading):
+    status = h2m.split(heading)[1].split("\n[")[0]
     return sorted(re.findall(r"^\.B (\d+)$", status, re.MULTILINE))
 
 
-def exit_codes_in_help(help):
-    return sorted(re.findall(r"(?:: |, )(\d+) ", "Exit codes:" + help.split("Exit codes:")[1]))
+def exit_codes_in_help(help, heading):
+    return sorted(re.findall(r"(?:: |, )(\d+) ", heading + help.split(heading)[1]))
 
 
 def check_manual(build, source):
@@ -260,19 +282,21 @@ def check_manual(build, source):
     machine = dict(bare, DISPLAY=":0", WAYLAND_DISPLAY="wayland-0", TERM="xterm-256color", COLUMNS="40")
     for p in PROGRAMS:
         program = build / "bin" / p
-        for language in ({}, {"LANG": "it_IT.UTF-8"}):
-            expect(help_text(program, dict(bare, **language)) == help_text(program, dict(machine, **language)),
-                   f"{p} --help {language} depends on the environment")
-
-        h2m = (source / "packaging/man/en" / f"{p}.h2m").read_text(encoding="utf-8")
-        in_page, in_help = exit_codes_in_page(h2m), exit_codes_in_help(help_text(program, bare))
-        expect(in_page and in_page == in_help, f"{p}: exit codes {in_page} in its page, {in_help} in --help")
-
         lines = [line for keys in SCREENS[p] for line in screen_lines(program, keys)]
-        texts = quoted_screen_texts(h2m)
-        expect(len(texts) >= 3, f"{p}.h2m quotes only {texts} from the screens")
-        for text in texts:
-            expect(any(text in line for line in lines), f"{p}.h2m quotes {text!r}, which no screen of {p} shows")
+        for language, (environment, help_heading, page_heading) in MANUAL_LANGUAGES.items():
+            help = help_text(program, dict(bare, **environment))
+            expect(help == help_text(program, dict(machine, **environment)),
+                   f"{p} --help in {language} depends on the environment")
+
+            h2m = (source / "packaging/man" / language / f"{p}.h2m").read_text(encoding="utf-8")
+            in_page, in_help = exit_codes_in_page(h2m, page_heading), exit_codes_in_help(help, help_heading)
+            expect(in_page and in_page == in_help, f"{p} {language}: exit codes {in_page} in its page, {in_help} in --help")
+
+            texts = quoted_screen_texts(h2m)
+            expect(len(texts) >= 3, f"{language}/{p}.h2m quotes only {texts} from the screens")
+            for text in texts:
+                expect(any(text in line for line in lines),
+                       f"{language}/{p}.h2m quotes {text!r}, which no screen of {p} shows")
 
 
 def imagemagick(tool):
