@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -87,6 +88,23 @@ TEST_F(OutputFileTest, AReplacedFileKeepsItsModeNotItsHardLinks) {
         fs::remove(at("grid.txt"));
         fs::remove(at("other-name.txt"));
     }
+}
+
+// "-" is standard output (here a file, as a pipe would be): the dump goes
+// there whole, and no file is made.
+TEST_F(OutputFileTest, ADashWritesToStandardOutput) {
+    struct Case {
+        const char* option;
+        std::string starts;
+    };
+    for (const Case& c : {Case{"--text", "probe"}, Case{"--screenshot", "\x89PNG\r\n"}}) {
+        const auto r = run_command({bin_path("probe"), "--headless", "--keys", "0\n", c.option, "-"});
+        EXPECT_EQ(r.exit_code, 0) << c.option << ": " << r.stderr_text;
+        EXPECT_EQ(r.stdout_text.substr(0, c.starts.size()), c.starts) << c.option;
+        EXPECT_FALSE(fs::exists("-")) << c.option;
+    }
+    const auto grid = run_command({bin_path("probe"), "--headless", "--keys", "0\n", "--text", "-"});
+    EXPECT_EQ(std::count(grid.stdout_text.begin(), grid.stdout_text.end(), '\n'), 25);
 }
 
 // Symlinks planted under the name the temporary once had (the target's name

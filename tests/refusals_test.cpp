@@ -46,6 +46,7 @@ protected:
         write_text(at("plain"), "a file, not a folder\n");
         ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
         fs::create_symlink("/dev/null", at("to-null"));
+        fs::create_hard_link(at("plain"), at("hard-link-of-plain"));
         // A device node of our own, as /dev/null is (needs the right to make one).
         have_device_ = mknod(at("device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
         make_socket(at("socket"));
@@ -137,6 +138,10 @@ TEST_F(Refusals, RefusedBeforeTheRun) {
         {{"--record", ""}, "empty path"},
         {{"--data", "@fifo"}, "a FIFO"},
         {{"--data", "@folder"}, "a directory"},
+        // One file for two options: only one of them would be there at the end.
+        {{"--screenshot", "@twice", "--data", "@twice"}, "the same file"},
+        {{"--screenshot", "-", "--record", "-"}, "the same file"},
+        {{"--screenshot", "@plain", "--data", "@hard-link-of-plain"}, "the same file"},
     };
     const std::string unwritten = at("unwritten.txt");
     for (const Case& c : cases) {

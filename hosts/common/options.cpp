@@ -1,10 +1,12 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "key_file.h"
@@ -108,6 +110,30 @@ int write_to_standard_output(const char* program, const std::string& text) {
     return 2;
 }
 
+// Two options writing one file would leave only the last one renamed into
+// place, and two writing "-" would mix on standard output. One file is the
+// same name, or two names of one existing file.
+bool same_file(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat sa {}, sb {};
+    return a != "-" && b != "-" && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+int refuse_one_file_twice(const char* program, const CLI::App& app, const Options& o) {
+    const std::pair<const char*, const std::string*> files[] = {
+        {"--screenshot", &o.screenshot_path}, {"--text", &o.text_path}, {"--record", &o.record_path}, {"--data", &o.data_path}};
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        for (std::size_t j = i + 1; j < std::size(files); ++j) {
+            if (app.count(files[i].first) == 0 || app.count(files[j].first) == 0) continue;
+            if (!same_file(*files[i].second, *files[j].second)) continue;
+            return refuse(program, formatted(_("%s and %s name the same file '%s'"), files[i].first, files[j].first,
+                                             files[j].second->c_str()));
+        }
+    }
+    return 0;
+}
+
 // The recording's numbers, in digits as every number option is.
 int take_recording_numbers(const char* program, const CLI::App& app, const RawOptions& raw, Options& o) {
     std::uint64_t n = 0;
@@ -203,7 +229,7 @@ int finish_options(const char* program, CLI::App& app, const RawOptions& raw, Op
     if (recording_refused != 0) return recording_refused;
     if (app.count("--record") > 0 && !check_output_path(o.record_path, why)) return refuse(program, "--record: " + why);
     if (app.count("--data") > 0 && !check_output_path(o.data_path, why)) return refuse(program, "--data: " + why);
-    return 0;
+    return refuse_one_file_twice(program, app, o);
 }
 
 }  // namespace

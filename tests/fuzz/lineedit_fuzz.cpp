@@ -98,7 +98,8 @@ void check_raw_runs(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     check_raw_runs(std::string_view(reinterpret_cast<const char*>(data), size));
 
-    pc::Machine m;
+    static pc::Machine m;  // its screens are large: made once, reset for each input
+    m.reset();
     pc::LineEditor editor;
     LineModel model;
     editor.begin();
