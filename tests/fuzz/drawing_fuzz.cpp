@@ -54,8 +54,9 @@ void check_raster(const pc::Machine& m) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static pc::Machine m;  // 128 KB of raster: made once, reset for each input
-    m.reset();
+    // 128 KB of raster: made once. A mode switch clears the raster and sets
+    // every state the drawing calls read, so each input starts the same.
+    static pc::Machine m;
     m.hires();
     for (std::size_t at = 0; at + kCallBytes <= size; at += kCallBytes) {
         std::int32_t v[4];
