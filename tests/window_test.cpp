@@ -313,6 +313,24 @@ TEST(WindowText, TypedTextAsTheMachinesCharacterCodes) {
 
 // --- Speed, title, names ---------------------------------------------------
 
+TEST(WindowKeyToScreen, MedianAndLongestOfTheKeysShown) {
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> us;
+        Latencies summary;
+    };
+    const Case cases[] = {
+        {"no key", {}, Latencies{}},
+        {"one key", {700}, Latencies{700, 700, 1}},
+        {"an odd count, unsorted", {9000, 100, 4000}, Latencies{4000, 9000, 3}},
+        {"an even count: the lower middle", {300, 100, 400, 200}, Latencies{200, 400, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(summarize_latencies(c.us), c.summary);
+    }
+}
+
 TEST(WindowSpeed, StepsByPowersOfTwoWithinTheLimits) {
     std::vector<double> up;
     for (double s = 0.1; up.size() < 13; s = next_speed(s, true)) up.push_back(s);

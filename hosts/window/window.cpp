@@ -233,7 +233,9 @@ public:
     }
 
     int finish(const Machine& m, int exit_code) override {
-        const int code = finish_run(m, exit_code, formatted(_(", %llu frames shown"), static_cast<unsigned long long>(frames_)));
+        const int code = finish_run(m, exit_code,
+                                    formatted(_(", %llu frames shown"), static_cast<unsigned long long>(frames_)) +
+                                        key_to_screen_figures());
         if (!closed_) keep_last_picture(m, exit_code);
         return code;
     }
@@ -301,12 +303,18 @@ private:
         if (is_close(e)) closed_ = true;
         if (needs_repaint(e)) repaint_ = true;
         if (e.type == SDL_TEXTINPUT) {
-            for (const Key k : window::keys_from_text(e.text.text)) keys.push_key(k);
+            for (const Key k : window::keys_from_text(e.text.text)) {
+                keys.push_key(k);
+                note_key_arrival(m);
+            }
         }
         if (e.type != SDL_KEYDOWN) return;
         const KeyAction action = window::key_action(key_press_of(e.key));
         switch (action.kind) {
-            case KeyAction::Kind::Key: keys.push_key(action.key); break;
+            case KeyAction::Kind::Key:
+                keys.push_key(action.key);
+                note_key_arrival(m);
+                break;
             case KeyAction::Kind::Break: keys.press_break(); break;
             case KeyAction::Kind::Command: command(action.command, m); break;
             case KeyAction::Kind::None: break;
@@ -383,6 +391,29 @@ private:
         repaint_ = false;
         last_paint_ = Steady::now();
         ++frames_;
+        note_keys_shown(key.version);
+    }
+
+    // --- Key to screen ----------------------------------------------------
+
+    // A key typed into the window is shown by the first picture painted
+    // after the screen changed since the key came (its echo, at a prompt).
+    void note_key_arrival(const Machine& m) { keys_unseen_.push_back({Steady::now(), m.version()}); }
+
+    void note_keys_shown(std::uint64_t version_shown) {
+        const Steady::time_point now = Steady::now();
+        std::erase_if(keys_unseen_, [&](const KeyArrival& k) {
+            if (version_shown <= k.version) return false;
+            key_to_screen_us_.push_back(std::chrono::duration_cast<std::chrono::microseconds>(now - k.at).count());
+            return true;
+        });
+    }
+
+    std::string key_to_screen_figures() const {
+        const window::Latencies l = window::summarize_latencies(key_to_screen_us_);
+        if (l.count == 0) return "";
+        return formatted(_(", key to screen: median %.1f ms, longest %.1f ms (%llu keys)"), l.median_us / 1000.0,
+                         l.longest_us / 1000.0, static_cast<unsigned long long>(l.count));
     }
 
     // --- The end ----------------------------------------------------------
@@ -431,6 +462,12 @@ private:
     bool waiting_for_key_ = false;  // in wait_for_key: the scripted keys of the next time may come
     std::uint64_t bells_heard_ = 0;
     std::uint64_t frames_ = 0;
+    struct KeyArrival {
+        Steady::time_point at;
+        std::uint64_t version;  // of the screen when the key came
+    };
+    std::vector<KeyArrival> keys_unseen_;
+    std::vector<std::int64_t> key_to_screen_us_;
 };
 
 bool named(const char* variable) {

@@ -1,11 +1,19 @@
 #include "window_title.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
 #include "messages.h"
 
 namespace pc::window {
+
+Latencies summarize_latencies(std::vector<std::int64_t> us) {
+    if (us.empty()) return {};
+    const auto middle = us.begin() + static_cast<std::ptrdiff_t>((us.size() - 1) / 2);
+    std::nth_element(us.begin(), middle, us.end());
+    return Latencies{*middle, *std::max_element(us.begin(), us.end()), us.size()};
+}
 
 double next_speed(double speed, bool faster) {
     static constexpr std::array<double, 12> kSteps = {0.1, 0.125, 0.25, 0.5, 1, 2, 4, 8, 16, 32, 64, 100};

@@ -2,8 +2,11 @@
 // computed without SDL.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace pc::window {
 
@@ -25,6 +28,16 @@ struct TitleState {
 // "galton", "galton - speed 2x", "galton - program ended, exit code 255", and
 // any notice after a further " - ".
 std::string window_title(const TitleState& s);
+
+// The times from a key's arrival to the picture that shows it, in
+// microseconds: the median (the lower of the middle two) and the longest.
+struct Latencies {
+    std::int64_t median_us = 0;
+    std::int64_t longest_us = 0;
+    std::size_t count = 0;
+    friend bool operator==(const Latencies&, const Latencies&) = default;
+};
+Latencies summarize_latencies(std::vector<std::int64_t> us);
 
 // "galton-20261222-101502.png" for a picture saved at that local time.
 std::string screenshot_name(const std::string& program, const std::tm& local);
