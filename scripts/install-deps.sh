@@ -12,7 +12,7 @@ apt-get update
 apt-get install -y --no-install-recommends \
   cmake make ninja-build g++ clang-14 libclang-rt-14-dev pkg-config ca-certificates \
   libgtest-dev libbenchmark-dev libcli11-dev \
-  libpng-dev libgif-dev libsdl2-dev libchafa-dev \
+  libpng-dev zlib1g-dev libgif-dev libsdl2-dev libchafa-dev \
   xvfb xauth xdotool imagemagick tmux python3 python3-pyte \
   dpkg-dev file help2man desktop-file-utils appstream lintian man-db gnuplot-nox \
   gettext locales emscripten chromium

@@ -29,6 +29,7 @@
 #include "host_base.h"
 #include "host_factories.h"
 #include "messages.h"
+#include "terminal_image.h"
 #include "terminal_keys.h"
 #include "terminal_picture.h"
 #include "terminal_screen.h"
@@ -51,6 +52,14 @@ constexpr int kDefaultCellWidth = 10, kDefaultCellHeight = 20;
 constexpr const char* kBeginUpdate = "\x1b[?2026h";  // terminals that know it show the frame at once
 constexpr const char* kEndUpdate = "\x1b[?2026l";
 constexpr const char* kClear = "\x1b[0m\x1b[H\x1b[2J";
+// The last picture's time to reach the terminal at a normal end; what
+// Ctrl+Z lets the terminal take before it stops the run.
+constexpr std::chrono::milliseconds kLastPictureTimeout{10'000};
+constexpr std::chrono::milliseconds kSuspendFlushTimeout{200};
+// What Ctrl-Break lets the last picture take.
+constexpr std::chrono::milliseconds kBreakFlushTimeout{50};
+// The exit code of Ctrl-Break.
+constexpr int kBreakExitCode = 255;
 // How long the terminal has to answer the queries at the start. Terminals
 // answer at once; over SSH the answer takes a round trip.
 constexpr std::chrono::milliseconds kQueryTimeout{400};
@@ -92,9 +101,9 @@ public:
         size_ = device_.size();
         choose_graphics_mode();
         painter_ = std::make_unique<ChafaPainter>(abilities_);
-        TerminalDevice::write_all(std::string(kHideCursor) + scroll_away(size_.rows));
+        device_.queue(std::string(kHideCursor) + scroll_away(size_.rows));
         // A run with a chosen seed says it, so that it can be repeated.
-        if (options_.seed) TerminalDevice::write_all(std::string(kPushTitle) + "\x1b]2;" + run_title() + "\x07");
+        if (options_.seed) device_.queue(std::string(kPushTitle) + "\x1b]2;" + run_title() + "\x07");
         return true;
     }
 
@@ -132,11 +141,12 @@ public:
         const Steady::time_point now = Steady::now();
         if (now >= next_input_check_) {
             next_input_check_ = now + kFrameInterval;
+            device_.pump();
             take_events();
             read_input(now);
             deliver_keys(keys);
         }
-        if (now >= next_frame_ && now - last_wait_end_ >= kFrameInterval && needs_draw(m)) draw(m);
+        if (now >= next_frame_ && now - last_wait_end_ >= kFrameInterval && may_draw(m)) draw(m);
     }
 
     void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override {
@@ -157,8 +167,20 @@ public:
     int finish(const Machine& m, int exit_code) override {
         sound_bells(m);
         take_events();
-        if (needs_draw(m)) draw(m);
-        if (options_.seed) TerminalDevice::write_all(kPopTitle);
+        if (ended_at_once(exit_code)) {
+            // What is queued is dropped (the exit sequence ends what was cut
+            // short); the last picture goes out if the link takes it at once.
+            if (device_.drop_queued()) device_.queue(end_of_any_image());
+            if (needs_draw(m)) draw(m);
+            device_.flush(kBreakFlushTimeout);
+            device_.drop_queued();
+        } else {
+            // The last picture stays: it is written whole, whatever the link.
+            device_.flush(kLastPictureTimeout);
+            if (needs_draw(m)) draw(m);
+            device_.flush(kLastPictureTimeout);
+        }
+        if (options_.seed) device_.queue(kPopTitle);
         device_.leave_raw_mode();  // writes the exit sequence: below the picture, colours reset, cursor shown
         return finish_run(m, exit_code,
                           formatted(_(", %llu pictures, %llu bytes to the terminal, graphics: %s (%s)"),
@@ -186,7 +208,7 @@ private:
                 suspended_before = suspended_;
             }
             const Steady::time_point now = Steady::now();
-            if (now >= next_frame_ && needs_draw(m)) draw(m);
+            if (now >= next_frame_ && may_draw(m)) draw(m);
             if (until_key && (m.key_waiting() || m.break_pending())) return;
             if (now >= until) return;
             if (until_key && input_closed_ && feeder_.exhausted() && until == Steady::time_point::max()) {
@@ -198,7 +220,7 @@ private:
 
     Steady::time_point next_wake(const Machine& m, Steady::time_point until) const {
         Steady::time_point t = until;
-        if (needs_draw(m)) t = std::min(t, next_frame_);
+        if (needs_draw(m) && !device_.output_busy()) t = std::min(t, next_frame_);
         if (const std::optional<std::uint64_t> next = next_script_key_at(waiting_for_key_)) {
             t = std::min(t, clock_.real_time_of(*next));
         }
@@ -215,8 +237,11 @@ private:
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
             timeout_ms = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
         }
-        pollfd fds[2] = {{device_.wake_fd(), POLLIN, 0}, {input_closed_ ? -1 : STDIN_FILENO, POLLIN, 0}};
-        poll(fds, 2, timeout_ms);
+        pollfd fds[3] = {{device_.wake_fd(), POLLIN, 0},
+                         {input_closed_ ? -1 : STDIN_FILENO, POLLIN, 0},
+                         {device_.output_poll_fd(), POLLOUT, 0}};
+        poll(fds, 3, timeout_ms);
+        device_.pump();
         read_input(Steady::now());
     }
 
@@ -269,6 +294,8 @@ private:
     void suspend_run() {
         const std::uint64_t program_ms = clock_.now_ms();
         const Steady::time_point stopped = Steady::now();
+        device_.flush(kSuspendFlushTimeout);
+        device_.drop_queued();
         device_.suspend();
         clock_.go_on_from(program_ms);
         suspended_ += Steady::now() - stopped;
@@ -280,7 +307,7 @@ private:
         if (m.bells() <= bells_sounded_) return;
         const std::uint64_t n = std::min(m.bells() - bells_sounded_, kMaxBellsAtOnce);
         bells_sounded_ = m.bells();
-        TerminalDevice::write_all(std::string(static_cast<std::size_t>(n), '\a'));
+        device_.queue(std::string(static_cast<std::size_t>(n), '\a'));
     }
 
     // --- pictures -------------------------------------------------------------
@@ -290,6 +317,14 @@ private:
         if (shown_.kind == ShownScreen::Kind::TooSmall) return terminal_fits(size_.cols, size_.rows);
         return m.version() != drawn_version_ || (m.cursor_visible() && cursor_of(m) != drawn_cursor_);
     }
+
+    // A new picture only once the terminal has taken the last one: while
+    // the link is behind, the pictures in between are never made, and the
+    // next one shows the screen as it is then.
+    bool may_draw(const Machine& m) const { return !device_.output_busy() && needs_draw(m); }
+
+    // Ctrl-Break and a terminal gone end at once, whatever is still queued.
+    static bool ended_at_once(int exit_code) { return exit_code == kBreakExitCode || exit_code == 128 + SIGHUP; }
 
     static std::pair<int, int> cursor_of(const Machine& m) {
         return {std::clamp(m.cursor_column(), 1, Machine::kColumns), std::clamp(m.cursor_row(), 1, Machine::kRows)};
@@ -303,7 +338,7 @@ private:
         else if (abilities_.pixels != PixelProtocol::None) draw_image(m, out);
         else draw_symbols(m, out);
         out += kEndUpdate;
-        TerminalDevice::write_all(out);
+        device_.queue(out);
         drawn_version_ = m.version();
         drawn_cursor_ = cursor_of(m);
         shown_.cols = size_.cols;
@@ -375,10 +410,81 @@ private:
         shown_.frame = std::move(frame);
     }
 
+    // The room for a picture: the terminal's cells, their pixels (from
+    // TIOCGWINSZ, else the terminal's answer), its largest sixel picture.
+    ImageRoom image_room() const {
+        ImageRoom room{size_.cols, size_.rows, size_.cell_width, size_.cell_height, 0, 0};
+        if (room.cell_width <= 0 || room.cell_height <= 0) {
+            room.cell_width = replies_.cell_width;
+            room.cell_height = replies_.cell_height;
+        }
+        if (abilities_.pixels == PixelProtocol::Sixel) {
+            room.max_width = replies_.sixel_max_width;
+            room.max_height = replies_.sixel_max_height;
+        }
+        return room;
+    }
+
     void draw_image(const Machine& m, std::string& out) {
+        const Picture picture = render_picture(m);
+        const ImageGeometry g = image_geometry(picture.width, picture.height, image_room());
+        if (g.scale_x == 0 || abilities_.pixels == PixelProtocol::Iterm2) {
+            draw_scaled_image(m, picture, out);
+            return;
+        }
+        const PictureLayout layout{g.cols, g.rows, 1, 1, Machine::kColumns};
+        const bool fresh = prepare(ShownScreen::Kind::Image, m.mode(), layout, out) == nullptr ||
+                           !(shown_geometry_ == g) || sent_picture_.palette != picture.palette;
+        if (fresh) out += border_fill();
+        out += kHideCursor;
+        out += cursor_to(g.left + 1, g.top + 1);
+        if (abilities_.pixels == PixelProtocol::Kitty) {
+            const PixelRect changed = fresh ? PixelRect{0, 0, picture.width, picture.height} : changed_rect(sent_picture_, picture);
+            if (fresh) out += kitty_picture(picture, g, kKittyImageId);
+            else if (!changed.empty()) out += kitty_region(picture, g, changed, kKittyImageId);
+        } else {
+            append_sixel(picture, g, fresh, out);
+        }
+        shown_geometry_ = g;
+        sent_picture_ = picture;
+        device_.set_exit_sequence(end_of_any_image() + kEndUpdate + "\x1b[0m" + kShowCursor +
+                                  cursor_to(1, g.top + g.rows + 1) + "\r\n");
+    }
+
+    // Sixel: the whole picture when fresh, else the cells that changed (chafa
+    // leaves the pixels below an image's last row as they are, so that a
+    // band of six never paints over the row below).
+    void append_sixel(const Picture& picture, const ImageGeometry& g, bool fresh, std::string& out) {
+        const ImageRoom room = image_room();
+        const int cw = room.cell_width, ch = room.cell_height;
+        const std::vector<std::uint8_t> whole = cell_rgba(picture, g, cw, ch);
+        if (fresh) {
+            out += painter_->exact_image(whole, g.cols, g.rows, cw, ch);
+            return;
+        }
+        const PixelRect changed = changed_rect(sent_picture_, picture);
+        if (changed.empty()) return;
+        const int c0 = changed.x * g.scale_x / cw, c1 = ((changed.x + changed.width) * g.scale_x - 1) / cw;
+        const int r0 = changed.y * g.scale_y / ch, r1 = ((changed.y + changed.height) * g.scale_y - 1) / ch;
+        const int width = (c1 - c0 + 1) * cw, stride = g.cols * cw * 4;
+        std::vector<std::uint8_t> part;
+        part.reserve(static_cast<std::size_t>(width) * (r1 - r0 + 1) * ch * 4);
+        for (int y = r0 * ch; y < (r1 + 1) * ch; ++y) {
+            const auto row = whole.begin() + static_cast<std::ptrdiff_t>(y) * stride + c0 * cw * 4;
+            part.insert(part.end(), row, row + width * 4);
+        }
+        out += cursor_to(g.left + c0 + 1, g.top + r0 + 1);
+        out += painter_->exact_image(part, c1 - c0 + 1, r1 - r0 + 1, cw, ch);
+    }
+
+    // The area around the picture in the screen's border colour, black.
+    static std::string border_fill() { return "\x1b[0;40m\x1b[2J\x1b[0m"; }
+
+    // Where the cell size is not known, or the terminal too narrow for the
+    // screen's columns: the picture scaled to the cells, by the terminal.
+    void draw_scaled_image(const Machine& m, const Picture& picture, std::string& out) {
         const PictureLayout layout = pixel_layout(size_.cols, size_.rows);
         prepare(ShownScreen::Kind::Image, m.mode(), layout, out);
-        const Picture picture = render_picture(m);
         int cell_width = 0, cell_height = 0;
         if (abilities_.pixels == PixelProtocol::Sixel) {
             // Sixels are drawn pixel for pixel: the image must be as large as its cells.
@@ -391,10 +497,14 @@ private:
         }
         out += kHideCursor;
         // Earlier frames would stay in the terminal's memory under the new one.
-        if (abilities_.pixels == PixelProtocol::Kitty) out += "\x1b_Ga=d,d=A\x1b\\";
+        if (abilities_.pixels == PixelProtocol::Kitty) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
         out += cursor_to(1, 1);
         out += painter_->image(picture, layout.cols, layout.rows, cell_width, cell_height);
     }
+
+    static constexpr int kKittyImageId = 1;
+    ImageGeometry shown_geometry_;  // of the picture on the terminal
+    Picture sent_picture_;          // the last picture sent, for the changed rectangle
 
     TerminalAbilities abilities_;
     TerminalReplies replies_;  // what the terminal said of itself, if asked

@@ -257,6 +257,15 @@ const TermFrame& ChafaPainter::symbols(const Picture& cells, int cols, int rows)
 }
 
 std::string ChafaPainter::image(const Picture& picture, int cols, int rows, int cell_width, int cell_height) {
+    const int width = cols * cell_width, height = rows * cell_height;
+    // Scaled here by the nearest pixel: chafa's own smooth scaling would blur
+    // the screen's flat colours into many shades, which a sixel image has to
+    // carry as colours of its own.
+    return exact_image(rgba_pixels(scaled_picture(picture, width, height)), cols, rows, cell_width, cell_height);
+}
+
+std::string ChafaPainter::exact_image(const std::vector<std::uint8_t>& rgba, int cols, int rows, int cell_width,
+                                      int cell_height) {
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, cols, rows);
     chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
@@ -267,10 +276,6 @@ std::string ChafaPainter::image(const Picture& picture, int cols, int rows, int 
     ChafaCanvas* canvas = chafa_canvas_new(config);
     chafa_canvas_config_unref(config);
     const int width = cols * cell_width, height = rows * cell_height;
-    // Scaled here by the nearest pixel: chafa's own smooth scaling would blur
-    // the screen's flat colours into many shades, which a sixel image has to
-    // carry as colours of its own.
-    const std::vector<std::uint8_t> rgba = rgba_pixels(scaled_picture(picture, width, height));
     chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), width, height, width * 4);
     GString* printed = chafa_canvas_print(canvas, impl_->term_info);
     std::string bytes(printed->str, printed->len);

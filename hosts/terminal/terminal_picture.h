@@ -58,6 +58,9 @@ public:
     // The bytes that show the picture as an image on cols x rows cells of
     // cell_width x cell_height pixels, from the cursor.
     std::string image(const Picture& picture, int cols, int rows, int cell_width, int cell_height);
+    // The same for pixels that are already the image's: RGBA of exactly
+    // cols * cell_width x rows * cell_height, which chafa does not scale.
+    std::string exact_image(const std::vector<std::uint8_t>& rgba, int cols, int rows, int cell_width, int cell_height);
 
 private:
     struct Impl;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <string>
 
 #include "fatal_signals.h"
 #include "messages.h"
@@ -28,6 +29,11 @@ int g_wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
 volatile sig_atomic_t g_stop_asked = 0;
+
+// The output queue (main thread only) and its own descriptor of the terminal.
+int g_output_fd = -1;
+std::string g_output;
+std::size_t g_output_sent = 0;
 
 // CAN first: it cuts off any escape sequence that a signal interrupted; the
 // string terminator then ends an image command (sixel, kitty) cut short.
@@ -272,6 +278,70 @@ std::string TerminalDevice::ask(std::string_view queries, std::chrono::milliseco
         answers.append(bytes, static_cast<std::size_t>(n));
     }
     return answers;
+}
+
+namespace {
+
+// The terminal opened anew, non-blocking: a description of its own, so that
+// O_NONBLOCK never reaches the shell's. Standard output where that fails.
+void open_output() {
+    if (g_output_fd >= 0) return;
+    const char* name = ttyname(STDOUT_FILENO);
+    if (name) g_output_fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+}  // namespace
+
+void TerminalDevice::queue(std::string_view bytes) {
+    open_output();
+    if (g_output_sent == g_output.size()) {
+        g_output.clear();
+        g_output_sent = 0;
+    }
+    g_output.append(bytes);
+    pump();
+}
+
+bool TerminalDevice::output_busy() const { return g_output_sent < g_output.size(); }
+std::size_t TerminalDevice::queued() const { return g_output.size() - g_output_sent; }
+
+void TerminalDevice::pump() {
+    if (g_output_fd < 0) {
+        write_all(std::string_view(g_output).substr(g_output_sent));
+        g_output_sent = g_output.size();
+        return;
+    }
+    while (g_output_sent < g_output.size()) {
+        const ssize_t n = ::write(g_output_fd, g_output.data() + g_output_sent, g_output.size() - g_output_sent);
+        if (n > 0) g_output_sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else if (n < 0 && errno == EAGAIN) return;
+        else {
+            g_output_sent = g_output.size();  // the terminal is gone
+            return;
+        }
+    }
+}
+
+int TerminalDevice::output_poll_fd() const { return output_busy() && g_output_fd >= 0 ? g_output_fd : -1; }
+
+void TerminalDevice::flush(std::chrono::milliseconds timeout) {
+    const long long until = monotonic_ms() + timeout.count();
+    pump();
+    while (output_busy()) {
+        const long long left = until - monotonic_ms();
+        if (left <= 0) return;
+        pollfd out{g_output_fd, POLLOUT, 0};
+        poll(&out, 1, static_cast<int>(left));
+        pump();
+    }
+}
+
+bool TerminalDevice::drop_queued() {
+    const bool cut = g_output_sent > 0 && g_output_sent < g_output.size();
+    g_output.clear();
+    g_output_sent = 0;
+    return cut;
 }
 
 void TerminalDevice::write_all(std::string_view bytes) {

@@ -64,6 +64,23 @@ public:
     std::string ask(std::string_view queries, std::chrono::milliseconds timeout,
                     const std::function<bool(std::string_view)>& complete);
 
+    // The output queue: what is queued goes to the terminal as fast as it
+    // takes it, through a descriptor of its own that never blocks (the
+    // terminal opened again, so that the flags of the descriptor the shell
+    // shares stay as they are). The program never waits for a slow link.
+    void queue(std::string_view bytes);
+    bool output_busy() const;
+    std::size_t queued() const;
+    // Writes what the terminal takes now, without waiting.
+    void pump();
+    // The descriptor to poll for POLLOUT while busy; -1 when idle.
+    int output_poll_fd() const;
+    // Writes the rest, waiting as the terminal needs, at most `timeout`.
+    void flush(std::chrono::milliseconds timeout);
+    // Drops what is still queued; true if that cut a write short (the exit
+    // sequence, or the host, must then end the command it was in).
+    bool drop_queued();
+
     // Writes all of `bytes` to standard output, waiting as the terminal needs.
     static void write_all(std::string_view bytes);
 };

@@ -1,0 +1,156 @@
+#include "terminal_image.h"
+
+#include <glib.h>
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "pixels.h"
+
+namespace pc {
+namespace {
+
+// The old monitor showed the 200 rows as tall as 3/4 of the width.
+constexpr int kMonitorWidth = 4, kMonitorHeight = 3;
+// The largest payload of one kitty escape sequence.
+constexpr std::size_t kKittyChunk = 4096;
+
+int nearest_row_scale(int picture_width, int picture_height, int scale_x) {
+    // scale_y nearest to width * scale_x * 3/4 / height, in integers.
+    const long long num = 2LL * picture_width * scale_x * kMonitorHeight;
+    const long long den = 2LL * picture_height * kMonitorWidth;
+    return static_cast<int>(std::max(1LL, (num + den / 2) / den));
+}
+
+std::string deflated(const std::vector<std::uint8_t>& bytes) {
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, bytes.data(), static_cast<uLong>(bytes.size()),
+                  Z_BEST_SPEED) != Z_OK) {
+        return std::string();
+    }
+    out.resize(size);
+    return out;
+}
+
+std::string base64(const std::string& bytes) {
+    gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    std::string out(text);
+    g_free(text);
+    return out;
+}
+
+// One kitty command: `keys` on the first chunk, the payload in chunks, each
+// but the last with m=1.
+std::string kitty_command(const std::string& keys, const std::string& payload) {
+    std::string out;
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min(kKittyChunk, payload.size() - at);
+        const bool more = at + n < payload.size();
+        out += "\x1b_G";
+        if (at == 0) out += keys + ",";
+        out += more ? "m=1;" : "m=0;";
+        out.append(payload, at, n);
+        out += "\x1b\\";
+        at += n;
+    } while (at < payload.size());
+    return out;
+}
+
+std::vector<std::uint8_t> rgb_of_rect(const Picture& p, const ImageGeometry& g, const PixelRect& r) {
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(static_cast<std::size_t>(r.width) * g.scale_x * r.height * g.scale_y * 3);
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        const std::size_t row_start = rgb.size();
+        for (int x = r.x; x < r.x + r.width; ++x) {
+            const Rgb c = pixel_colour(p, p.index[static_cast<std::size_t>(y) * p.width + x]);
+            for (int k = 0; k < g.scale_x; ++k) {
+                rgb.push_back(c.r);
+                rgb.push_back(c.g);
+                rgb.push_back(c.b);
+            }
+        }
+        const std::size_t row_end = rgb.size();
+        for (int k = 1; k < g.scale_y; ++k) rgb.insert(rgb.end(), rgb.begin() + row_start, rgb.begin() + row_end);
+    }
+    return rgb;
+}
+
+}  // namespace
+
+ImageGeometry image_geometry(int picture_width, int picture_height, const ImageRoom& room) {
+    ImageGeometry g;
+    const int rows = std::max(1, room.rows - 1);
+    const int room_width = room.cols * room.cell_width, room_height = rows * room.cell_height;
+    int most_width = room_width, most_height = room_height;
+    if (room.max_width > 0) most_width = std::min(most_width, room.max_width);
+    if (room.max_height > 0) most_height = std::min(most_height, room.max_height);
+    g.scale_x = picture_width > 0 ? most_width / picture_width : 0;
+    const int most_scale_y = picture_height > 0 ? most_height / picture_height : 0;
+    if (g.scale_x <= 0 || most_scale_y <= 0 || room.cell_width <= 0 || room.cell_height <= 0) {
+        g.scale_x = 0;
+        return g;
+    }
+    g.scale_y = std::min(nearest_row_scale(picture_width, picture_height, g.scale_x), most_scale_y);
+    g.width = picture_width * g.scale_x;
+    g.height = picture_height * g.scale_y;
+    g.cols = (g.width + room.cell_width - 1) / room.cell_width;
+    g.rows = (g.height + room.cell_height - 1) / room.cell_height;
+    g.left = (room.cols - g.cols) / 2;
+    g.top = (rows - g.rows) / 2;
+    return g;
+}
+
+std::vector<std::uint8_t> cell_rgba(const Picture& picture, const ImageGeometry& g, int cell_width, int cell_height) {
+    const int width = g.cols * cell_width, height = g.rows * cell_height;
+    const Rgb border = pixel_colour(picture, 0);
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool inside = x < g.width && y < g.height;
+            const Rgb c = inside ? pixel_colour(picture, picture.index[static_cast<std::size_t>(y / g.scale_y) * picture.width +
+                                                                      x / g.scale_x])
+                                 : border;
+            rgba.insert(rgba.end(), {c.r, c.g, c.b, 255});
+        }
+    }
+    return rgba;
+}
+
+PixelRect changed_rect(const Picture& before, const Picture& after) {
+    int x0 = after.width, y0 = after.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < after.height; ++y) {
+        const std::uint8_t* a = &before.index[static_cast<std::size_t>(y) * after.width];
+        const std::uint8_t* b = &after.index[static_cast<std::size_t>(y) * after.width];
+        for (int x = 0; x < after.width; ++x) {
+            if (a[x] == b[x]) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = y;
+        }
+    }
+    if (x1 < 0) return PixelRect{};
+    return PixelRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+std::string kitty_picture(const Picture& picture, const ImageGeometry& g, int id) {
+    const std::string data = base64(deflated(rgb_of_rect(picture, g, PixelRect{0, 0, picture.width, picture.height})));
+    return kitty_command("a=T,q=2,C=1,f=24,o=z,i=" + std::to_string(id) + ",s=" + std::to_string(g.width) +
+                             ",v=" + std::to_string(g.height),
+                         data);
+}
+
+std::string kitty_region(const Picture& picture, const ImageGeometry& g, const PixelRect& rect, int id) {
+    const std::string data = base64(deflated(rgb_of_rect(picture, g, rect)));
+    return kitty_command("a=f,r=1,q=2,f=24,o=z,i=" + std::to_string(id) + ",x=" + std::to_string(rect.x * g.scale_x) +
+                             ",y=" + std::to_string(rect.y * g.scale_y) + ",s=" + std::to_string(rect.width * g.scale_x) +
+                             ",v=" + std::to_string(rect.height * g.scale_y),
+                         data);
+}
+
+std::string kitty_delete(int id) { return "\x1b_Ga=d,d=I,q=2,i=" + std::to_string(id) + "\x1b\\"; }
+
+}  // namespace pc

@@ -1,0 +1,68 @@
+// Pictures for terminals that show images (kitty, sixel): at a whole-number
+// scale of the screen's pixels, on whole cells, so that the terminal shows
+// them pixel for pixel and never scales them again; and the kitty graphics
+// protocol, which the host writes itself: the picture sent once, compressed,
+// under one image id, then only the rectangle that changed, written into it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "picture.h"
+
+namespace pc {
+
+// Where the picture goes and how large: each screen pixel scale_x x scale_y
+// terminal pixels; the picture's pixels width x height, on cols x rows cells
+// from cell (left, top), from 0.
+struct ImageGeometry {
+    int scale_x = 1, scale_y = 1;
+    int width = 0, height = 0;
+    int cols = 0, rows = 0;
+    int left = 0, top = 0;
+    friend bool operator==(const ImageGeometry&, const ImageGeometry&) = default;
+};
+
+// The terminal: its cells, their size in pixels, and the largest picture it
+// takes (0: no limit said).
+struct ImageRoom {
+    int cols = 0, rows = 0;
+    int cell_width = 0, cell_height = 0;
+    int max_width = 0, max_height = 0;
+};
+
+// In this order: every screen column shown (the widest whole scale that the
+// terminal's columns take), every screen row repeated a whole number of
+// times, as near the old monitor's 4:3 as the rows and the largest picture
+// allow; the bottom row stays free (a terminal may scroll after an image
+// that ends on it); centred. scale_x is 0 where not even scale 1 fits.
+ImageGeometry image_geometry(int picture_width, int picture_height, const ImageRoom& room);
+
+// The picture at the geometry's scale on its whole cells (cols x rows of
+// cell_width x cell_height), as RGBA; the rest of the last cells in the
+// screen's background colour, as the border around the picture.
+std::vector<std::uint8_t> cell_rgba(const Picture& picture, const ImageGeometry& g, int cell_width, int cell_height);
+
+// A rectangle of screen pixels.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// The smallest rectangle holding every pixel in which the two pictures (of
+// one size and palette) differ; empty where none does.
+PixelRect changed_rect(const Picture& before, const Picture& after);
+
+// Kitty: the whole picture as image `id`, replacing any image of that id,
+// shown from the cursor without moving it, quietly (no answers). Zlib
+// compressed, base64 in chunks of at most 4096 bytes.
+std::string kitty_picture(const Picture& picture, const ImageGeometry& g, int id);
+// Kitty: `rect` (in screen pixels) of the picture written into image `id`,
+// which the terminal shows where it was placed.
+std::string kitty_region(const Picture& picture, const ImageGeometry& g, const PixelRect& rect, int id);
+// Kitty: the image and its placements deleted, its memory freed.
+std::string kitty_delete(int id);
+
+}  // namespace pc

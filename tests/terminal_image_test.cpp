@@ -1,0 +1,179 @@
+// Pictures for image terminals: the whole-number scales and where the
+// picture goes, and the kitty commands read back (chunks, keys, base64,
+// zlib) into the pixels they carry.
+#include <gtest/gtest.h>
+#include <glib.h>
+#include <zlib.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "machine.h"
+#include "picture.h"
+#include "pixels.h"
+#include "terminal_image.h"
+
+namespace {
+
+TEST(TerminalImage, WholeScalesThatFit) {
+    struct Case {
+        const char* what;
+        int picture_width;
+        pc::ImageRoom room;
+        pc::ImageGeometry want;
+    };
+    const std::vector<Case> cases = {
+        // xterm 80x25, DejaVu Sans Mono 11 pt (9x17): every column once,
+        // the rows twice (2.4 would be 4:3), centred in the 24 rows above the last.
+        {"xterm 80x25", 640, {80, 25, 9, 17, 0, 0}, {1, 2, 640, 400, 72, 24, 4, 0}},
+        // The four-colour screen's 320 columns twice.
+        {"xterm 80x25, 320 wide", 320, {80, 25, 9, 17, 0, 0}, {2, 2, 640, 400, 72, 24, 4, 0}},
+        // 100x32 of 10x20: still scale 1; rows: 2 (2.4 rounds to 2).
+        {"kitty 100x32", 640, {100, 32, 10, 20, 0, 0}, {1, 2, 640, 400, 64, 20, 18, 5}},
+        // 160x50 of 9x17 with xterm's largest graphic 1000x1000: scale 1 by width;
+        // without the limit, 2 and 5 (4.8 rounds to 5, 833 pixels of 833).
+        {"xterm 160x50, limited", 640, {160, 50, 9, 17, 1000, 1000}, {1, 2, 640, 400, 72, 24, 44, 12}},
+        {"xterm 160x50", 640, {160, 50, 9, 17, 0, 0}, {2, 4, 1280, 800, 143, 48, 8, 0}},
+        // Rows too few for the 4:3 scale: as many as fit.
+        {"a wide, low terminal", 640, {200, 30, 8, 16, 0, 0}, {2, 2, 1280, 400, 160, 25, 20, 2}},
+        // Columns too narrow for scale 1: none.
+        {"too narrow", 640, {80, 25, 7, 14, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}},
+        {"cell size unknown", 640, {80, 25, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pc::image_geometry(c.picture_width, 200, c.room), c.want) << c.what;
+}
+
+// One kitty command read back: its keys and its payload, inflated.
+struct KittyCommand {
+    std::map<std::string, std::string> keys;
+    std::vector<std::uint8_t> pixels;
+};
+
+std::vector<KittyCommand> read_kitty(const std::string& stream) {
+    std::vector<KittyCommand> commands;
+    std::string payload;
+    KittyCommand current;
+    std::size_t at = 0;
+    while ((at = stream.find("\x1b_G", at)) != std::string::npos) {
+        const std::size_t end = stream.find("\x1b\\", at);
+        EXPECT_NE(end, std::string::npos);
+        const std::string body = stream.substr(at + 3, end - at - 3);
+        const std::size_t semicolon = body.find(';');
+        const std::string control = body.substr(0, semicolon), data = semicolon == std::string::npos ? "" : body.substr(semicolon + 1);
+        EXPECT_LE(data.size(), 4096u);
+        std::map<std::string, std::string> keys;
+        for (std::size_t k = 0; k < control.size();) {
+            const std::size_t comma = control.find(',', k);
+            const std::string kv = control.substr(k, comma == std::string::npos ? std::string::npos : comma - k);
+            keys[kv.substr(0, kv.find('='))] = kv.substr(kv.find('=') + 1);
+            k = comma == std::string::npos ? control.size() : comma + 1;
+        }
+        if (payload.empty() && current.keys.empty()) current.keys = keys;
+        payload += data;
+        if (keys["m"] != "1") {
+            gsize n = 0;
+            guchar* raw = g_base64_decode(payload.c_str(), &n);
+            if (n > 0) {
+                uLongf size = 1 << 24;
+                current.pixels.resize(size);
+                EXPECT_EQ(uncompress(current.pixels.data(), &size, raw, n), Z_OK);
+                current.pixels.resize(size);
+            }
+            g_free(raw);
+            commands.push_back(current);
+            current = KittyCommand{};
+            payload.clear();
+        }
+        at = end + 2;
+    }
+    return commands;
+}
+
+// The picture scaled by whole numbers, as RGB: what the terminal must show.
+std::vector<std::uint8_t> expected_rgb(const pc::Picture& p, int sx, int sy, pc::PixelRect r) {
+    std::vector<std::uint8_t> rgb;
+    for (int y = r.y * sy; y < (r.y + r.height) * sy; ++y) {
+        for (int x = r.x * sx; x < (r.x + r.width) * sx; ++x) {
+            const pc::Rgb c = pc::pixel_colour(p, p.index[static_cast<std::size_t>(y / sy) * p.width + x / sx]);
+            rgb.insert(rgb.end(), {c.r, c.g, c.b});
+        }
+    }
+    return rgb;
+}
+
+pc::Picture galton_like() {
+    pc::Machine m;
+    m.graph_color_mode();
+    for (int k = 0; k < 9; ++k) m.circle(40 + 30 * k, 60, 3, 1 + k % 3);
+    m.draw(0, 199, 319, 199, 2);
+    return pc::render_picture(m);
+}
+
+TEST(TerminalImage, AKittyPictureCarriesTheScaledPixels) {
+    const pc::Picture p = galton_like();
+    const pc::ImageGeometry g = pc::image_geometry(p.width, p.height, pc::ImageRoom{80, 25, 9, 17, 0, 0});
+    ASSERT_EQ(g.scale_x, 2);
+    const std::string bytes = pc::kitty_picture(p, g, 7);
+    const std::vector<KittyCommand> commands = read_kitty(bytes);
+    ASSERT_EQ(commands.size(), 1u);
+    const KittyCommand& c = commands[0];
+    EXPECT_EQ(c.keys.at("a"), "T");
+    EXPECT_EQ(c.keys.at("i"), "7");
+    EXPECT_EQ(c.keys.at("q"), "2");  // no answer may reach the program's input
+    EXPECT_EQ(c.keys.at("C"), "1");  // the cursor stays: no scrolling
+    EXPECT_EQ(c.keys.at("o"), "z");
+    EXPECT_EQ(c.keys.count("c") + c.keys.count("r"), 0u) << "the terminal must not scale it";
+    EXPECT_EQ(c.keys.at("s"), std::to_string(g.width));
+    EXPECT_EQ(c.keys.at("v"), std::to_string(g.height));
+    EXPECT_EQ(c.pixels, expected_rgb(p, g.scale_x, g.scale_y, pc::PixelRect{0, 0, p.width, p.height}));
+    // Compressed: the flat colours take a small part of the raw pixels.
+    EXPECT_LT(bytes.size(), static_cast<std::size_t>(g.width) * g.height * 3 / 20);
+}
+
+TEST(TerminalImage, OnlyTheChangedRectangleIsSentAgain) {
+    pc::Machine m;
+    m.graph_color_mode();
+    m.draw(0, 199, 319, 199, 2);
+    const pc::Picture before = pc::render_picture(m);
+    m.draw(100, 50, 104, 50, 1);
+    m.draw(120, 58, 120, 60, 3);
+    const pc::Picture after = pc::render_picture(m);
+    const pc::PixelRect r = pc::changed_rect(before, after);
+    EXPECT_EQ(r, (pc::PixelRect{100, 50, 21, 11}));
+    EXPECT_TRUE(pc::changed_rect(after, after).empty());
+    const pc::ImageGeometry g = pc::image_geometry(after.width, after.height, pc::ImageRoom{80, 25, 9, 17, 0, 0});
+    const std::vector<KittyCommand> commands = read_kitty(pc::kitty_region(after, g, r, 7));
+    ASSERT_EQ(commands.size(), 1u);
+    const KittyCommand& c = commands[0];
+    EXPECT_EQ(c.keys.at("a"), "f");  // written into the image's own frame
+    EXPECT_EQ(c.keys.at("r"), "1");
+    EXPECT_EQ(c.keys.at("x"), std::to_string(100 * g.scale_x));
+    EXPECT_EQ(c.keys.at("y"), std::to_string(50 * g.scale_y));
+    EXPECT_EQ(c.keys.at("s"), std::to_string(21 * g.scale_x));
+    EXPECT_EQ(c.keys.at("v"), std::to_string(11 * g.scale_y));
+    EXPECT_EQ(c.pixels, expected_rgb(after, g.scale_x, g.scale_y, r));
+}
+
+TEST(TerminalImage, APictureOnWholeCellsHasTheBorderAroundIt) {
+    const pc::Picture p = galton_like();
+    const pc::ImageGeometry g = pc::image_geometry(p.width, p.height, pc::ImageRoom{80, 25, 9, 17, 0, 0});
+    const std::vector<std::uint8_t> rgba = pc::cell_rgba(p, g, 9, 17);
+    const int width = g.cols * 9, height = g.rows * 17;
+    ASSERT_EQ(rgba.size(), static_cast<std::size_t>(width) * height * 4);
+    const std::vector<std::uint8_t> inside = expected_rgb(p, g.scale_x, g.scale_y, pc::PixelRect{0, 0, p.width, p.height});
+    const pc::Rgb border = pc::pixel_colour(p, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* got = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+            if (x < g.width && y < g.height) {
+                const std::uint8_t* want = &inside[(static_cast<std::size_t>(y) * g.width + x) * 3];
+                ASSERT_TRUE(got[0] == want[0] && got[1] == want[1] && got[2] == want[2]) << x << "," << y;
+            } else {
+                ASSERT_TRUE(got[0] == border.r && got[1] == border.g && got[2] == border.b) << x << "," << y;
+            }
+        }
+    }
+}
+
+}  // namespace
