@@ -21,6 +21,13 @@ run_tool(xgettext ${XGETTEXT} --language=C++ --from-code=UTF-8 --directory=${SOU
          --add-comments=Translators: --sort-by-file --add-location=file
          --package-name=probability-lab --package-version=${VERSION}
          --msgid-bugs-address=maintainers@users.noreply.c-seed-0b869827.example)
+# The browser page's texts, in JavaScript, join the same template.
+if(PAGE_SOURCES)
+  run_tool(xgettext ${XGETTEXT} --language=JavaScript --from-code=UTF-8 --directory=${SOURCE_DIR} --join-existing
+           --keyword=_ --sort-by-file --add-location=file --output=${template_new} ${PAGE_SOURCES}
+           --package-name=probability-lab --package-version=${VERSION}
+           --msgid-bugs-address=maintainers@users.noreply.c-seed-0b869827.example)
+endif()
 # Its date would change the template and every catalogue at every build.
 file(READ ${template_new} template)
 string(REGEX REPLACE "\"POT-Creation-Date: [^\"]*\"\n" "" template "${template}")

@@ -47,7 +47,8 @@ function pageUrl(program, query = '', folder = PAGES) {
 }
 
 async function newPage(contextOptions = {}) {
-  const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, ...contextOptions });
+  // An Italian reader unless a test says otherwise: the page's own texts are theirs.
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, locale: 'it-IT', ...contextOptions });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -508,6 +509,22 @@ test('the picture is the largest 4:3 box that leaves the status line in sight', 
     assert.ok(Math.abs(box.canvas.width - width) < 1.5 || Math.abs(box.canvas.height - box.bar.top) < 1.5,
               `${what}: ${box.canvas.width}x${box.canvas.height} could be larger`);
     assert.ok(box.full, `${what}: no full-screen button`);
+    await context.close();
+  }
+});
+
+test('the page speaks the browser\'s language: Italian, else English', async () => {
+  for (const [locale, language, save, end] of [['it-IT', 'it', 'Salva l\'immagine', 'Il programma è terminato.'],
+                                               ['en-US', 'en', 'Save the picture', 'The program has ended.'],
+                                               ['fr-FR', 'en', 'Save the picture', 'The program has ended.']]) {
+    const { context, page } = await open('galton', 'speed=100', { locale });
+    assert.equal(await page.evaluate(() => document.documentElement.lang), language, locale);
+    assert.equal(await page.locator('#save').textContent(), save, locale);
+    await page.keyboard.type('5');
+    await page.keyboard.press('Enter');
+    assert.equal(await ended(page), 0);
+    assert.equal(await statusText(page), end, locale);
+    assert.deepEqual(page.errors, []);
     await context.close();
   }
 });
