@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -197,7 +198,23 @@ TEST(Messages, NumbersKeepThePoint) {
     EXPECT_EQ(std::string(std::setlocale(LC_CTYPE, nullptr)), "it_IT.UTF-8");
     EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), "C");
     EXPECT_EQ(pc::formatted("%g", 0.5), "0.5");
+    EXPECT_EQ(pc::formatted("%.1f ms", 2.5), "2.5 ms");
     EXPECT_EQ(std::string(pc::_("Usage")), "Uso");
+}
+
+// A whole run in Italian: its figures and its data file keep the point.
+TEST(Messages, FiguresAndRowsOfAnItalianRunKeepThePoint) {
+    if (!locale_installed("it_IT.UTF-8")) GTEST_SKIP() << "it_IT.UTF-8 is not installed (scripts/install-deps.sh)";
+    const std::string rows = testing::TempDir() + "messages_rows.csv";
+    const auto r = run_with({"LC_ALL=it_IT.UTF-8"}, "hats",
+                            {"--headless", "--keys", "x100\\n3\\n{wait 100}y", "--data", rows, "--stats"});
+    EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_EQ(r.stderr_text.rfind("tempo del programma ", 0), 0u) << r.stderr_text;
+    std::ifstream in(rows);
+    std::string line, last;
+    while (std::getline(in, line)) last = line;
+    std::remove(rows.c_str());
+    EXPECT_TRUE(std::regex_match(last, std::regex(R"(100,[01],\d+,\d\.\d{6})"))) << last;
 }
 
 TEST(Messages, StandInLocaleWhereTheNamedOneIsMissing) {
