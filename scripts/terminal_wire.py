@@ -56,7 +56,7 @@ def run(bin_dir, mode, balls, limit, break_after=None):
                 if proc.poll() is not None and ended_at is None:
                     ended_at = time.monotonic()
                 continue
-        ready, _, _ = select.select([master], [], [], 0.05)
+        ready, _, _ = select.select([master], [], [], 0.005)
         if ready:
             try:
                 data = os.read(master, int(budget) if limit else 65536)

@@ -155,6 +155,29 @@ def check_text_at_cells(screen, grid, columns=80, step=1, only=None, what=""):
                 what, row + 1, col + 1, got, want, line, grid[row]))
 
 
+def check_runs_at_cells(screen, grid, columns=40, only=None, what=""):
+    """The four-colour screen, each grid cell two terminal columns wide:
+    every run of n characters side by side from grid column c (from 0)
+    stands together from terminal column 2c + n // 2."""
+    for row in range(25):
+        line = screen[row] if row < len(screen) else ""
+        c = 0
+        while c < columns:
+            if grid[row][c] == " ":
+                c += 1
+                continue
+            end = c
+            while end < columns and grid[row][end] != " ":
+                end += 1
+            run = grid[row][c:end]
+            start = 2 * c + len(run) // 2
+            got = line[start:start + len(run)]
+            if not only or any(only[row][c:end]):
+                check(got == run, "%s: row %d shows %r from column %d, expected %r\n  screen: %r\n  grid:   %r" % (
+                    what, row + 1, got, start + 1, run, line, grid[row]))
+            c = end
+
+
 def run_hats(tmux, bin_dir):
     name = "hats"
     # A terminal of 256 colours without direct colour: the text screen in the 16 ANSI colours.
@@ -198,7 +221,7 @@ def run_galton_with_a_key_script(tmux, bin_dir):
     with open(text_dump, encoding="utf-8") as f:
         check(f.read().split("\n")[:25] == grid, "the --text dump differs from a headless run's")
     # Four-colour screen: 40 columns, each two terminal columns wide.
-    check_text_at_cells(tmux.capture(name), grid, columns=40, step=2, what="galton's final screen")
+    check_runs_at_cells(tmux.capture(name), grid, what="galton's final screen")
     check(tmux.cursor_row(name) == 25, "the cursor is not below the picture")
 
 
@@ -259,7 +282,7 @@ def run_seed_in_the_title(tmux, bin_dir):
 def run_signal(tmux, bin_dir, sig):
     name = "signal%d" % sig
     d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "galton")) + " --terminal --keys '1499\\n'")
-    wait_for("the board", screen_shows(tmux, name, "P i a n o"))
+    wait_for("the board", screen_shows(tmux, name, "Piano"))
     os.kill(tmux.program_pid(name), sig)
     code = finished(d)
     # Under AddressSanitizer a SIGSEGV goes on to its report, which ends with 1.
@@ -293,14 +316,14 @@ def run_signal_with_data(tmux, bin_dir):
 def run_resize(tmux, bin_dir):
     name = "resize"
     tmux.start(name, shlex.quote(os.path.join(bin_dir, "galton")) + " --terminal --keys '1499\\n'")
-    wait_for("the board", screen_shows(tmux, name, "P i a n o"))
+    wait_for("the board", screen_shows(tmux, name, "Piano"))
     tmux.tmux("resize-window", "-t", name, "-x", "70", "-y", "20")
     wait_for("the message for a small terminal", screen_shows(tmux, name, "at least 80x25"))
-    check(not screen_shows(tmux, name, "P i a n o")(), "the picture stays in a terminal too small for it")
+    check(not screen_shows(tmux, name, "Piano")(), "the picture stays in a terminal too small for it")
     tmux.tmux("resize-window", "-t", name, "-x", str(COLS), "-y", str(ROWS))
-    wait_for("the board again", screen_shows(tmux, name, "P i a n o"))
+    wait_for("the board again", screen_shows(tmux, name, "Piano"))
     check(not screen_shows(tmux, name, "at least 80x25")(), "the message stays after the resize")
-    counts = wait_for("the count of balls", lambda: [l for l in tmux.capture(name) if "n .   1 4 9 9" in l])
+    counts = wait_for("the count of balls", lambda: [l for l in tmux.capture(name) if re.search(r"n\. +1499", l)])
     check(counts, "the prompt's count is gone")
     os.kill(tmux.program_pid(name), signal.SIGTERM)
 
@@ -408,7 +431,7 @@ def run_suspend(tmux, bin_dir):
     type_line(tmux, name, "stty -a > %s/before" % d)
     type_line(tmux, name, "sh -c %s" % shlex.quote("%s --terminal --stats --keys '30\n' 2> %s; echo $? > %s/exit" % (
         shlex.quote(os.path.join(bin_dir, "galton")), stats, d)))
-    wait_for("the board", screen_shows(tmux, name, "P i a n o"))
+    wait_for("the board", screen_shows(tmux, name, "Piano"))
     time.sleep(1)
     tmux.keys(name, "C-z")
     wait_for("the stopped job", screen_shows(tmux, name, "Stopped"))
@@ -423,7 +446,7 @@ def run_suspend(tmux, bin_dir):
     time.sleep(0.2)
     check(read_file(os.path.join(d, "exit")).strip() == "0", "galton did not end with 0 after fg")
     grid = headless_grid(bin_dir, "galton", "30\n")
-    check_text_at_cells(tmux.capture(name), grid, columns=40, step=2, only=[[c.isdigit() for c in r] for r in grid],
+    check_runs_at_cells(tmux.capture(name), grid, only=[[c.isdigit() for c in r] for r in grid],
                         what="galton's counts after fg")
     program_ms = int(re.search(r"program time (\d+) ms", read_file(stats)).group(1))
     headless_ms = int(re.search(r"program time (\d+) ms", subprocess.run(

@@ -254,22 +254,51 @@ TEST(TerminalOverlay, FourColourScreenCellsAreTwoColumnsWideAndStopAtColumn40) {
     pc::Picture p = pc::render_picture(m);
     const auto overlay = pc::lift_text_overlay(m, pc::screen_layout(pc::VideoMode::ColorGraph, 80, 25), p);
     ASSERT_EQ(overlay.size(), 9u);
-    EXPECT_EQ(overlay[0], (pc::OverlayChar{2, 1, U'P', 2, 0})) << "text colour 2 from the attribute 0x0E";
-    EXPECT_EQ(overlay[6].col, 2 * (9 - 1)) << "the last 'i' of \"Piano di\" at column 9";
-    EXPECT_EQ(overlay[7], (pc::OverlayChar{76, 19, U'1', 2, 0}));
+    // "Piano" from grid column 2 covers terminal columns 2..11: its five
+    // letters stand together from 2 + 5/2 = 4.
+    EXPECT_EQ(overlay[0], (pc::OverlayChar{4, 1, U'P', 2, 0})) << "text colour 2 from the attribute 0x0E";
+    EXPECT_EQ(overlay[4].col, 8) << "the 'o' right after 'Pian'";
+    EXPECT_EQ(overlay[5].col, 15) << "\"di\" from column 8: 14 + 2/2";
+    EXPECT_EQ(overlay[6].col, 16);
+    EXPECT_EQ(overlay[7], (pc::OverlayChar{77, 19, U'1', 2, 0})) << "the run \"12\" that lies on the raster";
     EXPECT_EQ(overlay[8], (pc::OverlayChar{78, 19, U'2', 2, 0}));
 }
 
-TEST(TerminalOverlay, LargerCellsTakeTheCharacterInTheirFirstColumnAndMiddleRow) {
+TEST(TerminalOverlay, LargerCellsTakeTheCharacterInTheirMiddle) {
     pc::Machine m;
     m.hires();
     write_at(m, 3, 2, "A");
-    for (const auto& [cols, rows, col, row] : std::vector<std::array<int, 4>>{{160, 50, 4, 2}, {240, 75, 6, 4}}) {
+    for (const auto& [cols, rows, col, row] : std::vector<std::array<int, 4>>{{160, 50, 4, 2}, {240, 75, 7, 4}}) {
         pc::Picture p = pc::render_picture(m);
         const auto overlay = pc::lift_text_overlay(m, pc::screen_layout(pc::VideoMode::HiRes, cols, rows), p);
         ASSERT_EQ(overlay.size(), 1u);
         EXPECT_EQ(overlay[0].col, col) << cols;
         EXPECT_EQ(overlay[0].row, row) << cols;
+    }
+}
+
+// Runs of characters on wide cells: together, in the middle of what they cover.
+TEST(TerminalOverlay, CharactersSideBySideStayTogether) {
+    struct Case {
+        int column;
+        const char* text;
+        std::vector<int> cols;  // of the non-blank characters, in order
+    };
+    const std::vector<Case> cases = {
+        {10, "13", {19, 20}},              // 2*9 + 2/2
+        {10, "7", {18}},                   // a lone digit keeps its cell's first column
+        {1, "n. 1499", {1, 2, 8, 9, 10, 11}},  // "n." from 0 + 1, "1499" from 6 + 2 (the blank parts them)
+        {35, "123", {69, 70, 71}},         // 68 + 3/2
+    };
+    for (const Case& c : cases) {
+        pc::Machine m;
+        m.graph_color_mode();
+        write_at(m, c.column, 5, c.text);
+        pc::Picture p = pc::render_picture(m);
+        const auto overlay = pc::lift_text_overlay(m, pc::screen_layout(pc::VideoMode::ColorGraph, 80, 25), p);
+        std::vector<int> cols;
+        for (const pc::OverlayChar& o : overlay) cols.push_back(o.col);
+        EXPECT_EQ(cols, c.cols) << c.text;
     }
 }
 

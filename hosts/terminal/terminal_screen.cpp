@@ -152,6 +152,30 @@ PictureLayout pixel_layout(int term_cols, int term_rows) {
     return l;
 }
 
+namespace {
+
+// Where a grid cell is wider than a terminal column, the characters that
+// stand side by side on the PC stay side by side: a run of n of them from
+// the cell at terminal column c goes to the n columns from c + n(k-1)/2, the
+// middle of the k*n columns the run covers. "13" reads 13, not "1 3".
+void keep_runs_together(std::vector<OverlayChar>& overlay, int cell_cols) {
+    if (cell_cols <= 1) return;
+    std::size_t i = 0;
+    while (i < overlay.size()) {
+        std::size_t j = i + 1;
+        while (j < overlay.size() && overlay[j].row == overlay[i].row &&
+               overlay[j].col == overlay[j - 1].col + cell_cols) {
+            ++j;
+        }
+        const int n = static_cast<int>(j - i);
+        const int start = overlay[i].col + n * (cell_cols - 1) / 2;
+        for (std::size_t k = i; k < j; ++k) overlay[k].col = start + static_cast<int>(k - i);
+        i = j;
+    }
+}
+
+}  // namespace
+
 std::vector<OverlayChar> lift_text_overlay(const Machine& m, const PictureLayout& layout, Picture& picture) {
     std::vector<OverlayChar> overlay;
     for (int row = 1; row <= Machine::kRows; ++row) {
@@ -168,6 +192,7 @@ std::vector<OverlayChar> lift_text_overlay(const Machine& m, const PictureLayout
                                           (row - 1) * layout.cell_rows + (layout.cell_rows - 1) / 2, ch, fg, bg});
         }
     }
+    keep_runs_together(overlay, layout.cell_cols);
     return overlay;
 }
 

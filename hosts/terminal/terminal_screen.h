@@ -88,7 +88,10 @@ struct OverlayChar {
 
 // Takes every visible character of the grid off `picture` (the pixels of
 // its glyph become the cell's background) and says where it goes: in the
-// first terminal column of its cell, in the middle row. Blanks, characters
+// middle row of its cell; where a cell is k terminal columns wide, a run of
+// n characters side by side on one row stays together, in the middle of the
+// k*n columns it covers (from column k(c-1) + n(k-1)/2 for a run from grid
+// column c, all from 0 but c). Blanks, characters
 // without a Unicode form and glyphs drawn in the background colour stay in
 // the picture.
 std::vector<OverlayChar> lift_text_overlay(const Machine& m, const PictureLayout& layout, Picture& picture);
