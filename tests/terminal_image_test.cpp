@@ -142,6 +142,10 @@ TEST(TerminalImage, OnlyTheChangedRectangleIsSentAgain) {
     const pc::PixelRect r = pc::changed_rect(before, after);
     EXPECT_EQ(r, (pc::PixelRect{100, 50, 21, 11}));
     EXPECT_TRUE(pc::changed_rect(after, after).empty());
+    // Within bands of rows: each change in its own.
+    EXPECT_EQ(pc::changed_rect(before, after, 0, 55), (pc::PixelRect{100, 50, 5, 1}));
+    EXPECT_EQ(pc::changed_rect(before, after, 55, 200), (pc::PixelRect{120, 58, 1, 3}));
+    EXPECT_TRUE(pc::changed_rect(before, after, 51, 58).empty());
     const pc::ImageGeometry g = pc::image_geometry(after.width, after.height, pc::ImageRoom{80, 25, 9, 17, 0, 0});
     const std::vector<KittyCommand> commands = read_kitty(pc::kitty_region(after, g, r, 7));
     ASSERT_EQ(commands.size(), 1u);

@@ -462,10 +462,36 @@ private:
             out += painter_->exact_image(whole, g.cols, g.rows, cw, ch);
             return;
         }
-        const PixelRect changed = changed_rect(sent_picture_, picture);
-        if (changed.empty()) return;
-        const int c0 = changed.x * g.scale_x / cw, c1 = ((changed.x + changed.width) * g.scale_x - 1) / cw;
-        const int r0 = changed.y * g.scale_y / ch, r1 = ((changed.y + changed.height) * g.scale_y - 1) / ch;
+        // Each run of cell rows with changes on its own: a ball falling and a
+        // count far below it are two small pictures, not one large one.
+        int run_start = -1;
+        PixelRect run;
+        for (int r = 0; r <= g.rows; ++r) {
+            const PixelRect in_row = r < g.rows ? changed_rect(sent_picture_, picture, r * ch / g.scale_y,
+                                                               ((r + 1) * ch + g.scale_y - 1) / g.scale_y)
+                                                : PixelRect{};
+            if (!in_row.empty()) {
+                if (run_start < 0) {
+                    run_start = r;
+                    run = in_row;
+                } else {
+                    const int x1 = std::max(run.x + run.width, in_row.x + in_row.width);
+                    run.x = std::min(run.x, in_row.x);
+                    run.width = x1 - run.x;
+                }
+                continue;
+            }
+            if (run_start >= 0) append_sixel_cells(whole, g, run, run_start, r - 1, out);
+            run_start = -1;
+        }
+    }
+
+    // The cells of rows r0..r1 that hold the screen columns of `changed`.
+    void append_sixel_cells(const std::vector<std::uint8_t>& whole, const ImageGeometry& g, const PixelRect& changed,
+                            int r0, int r1, std::string& out) {
+        const ImageRoom room = image_room();
+        const int cw = room.cell_width, ch = room.cell_height;
+        const int c0 = changed.x * g.scale_x / cw, c1 = std::min(g.cols - 1, ((changed.x + changed.width) * g.scale_x - 1) / cw);
         const int width = (c1 - c0 + 1) * cw, stride = g.cols * cw * 4;
         std::vector<std::uint8_t> part;
         part.reserve(static_cast<std::size_t>(width) * (r1 - r0 + 1) * ch * 4);

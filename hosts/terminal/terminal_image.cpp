@@ -119,9 +119,11 @@ std::vector<std::uint8_t> cell_rgba(const Picture& picture, const ImageGeometry&
     return rgba;
 }
 
-PixelRect changed_rect(const Picture& before, const Picture& after) {
+PixelRect changed_rect(const Picture& before, const Picture& after) { return changed_rect(before, after, 0, after.height); }
+
+PixelRect changed_rect(const Picture& before, const Picture& after, int first_row, int end_row) {
     int x0 = after.width, y0 = after.height, x1 = -1, y1 = -1;
-    for (int y = 0; y < after.height; ++y) {
+    for (int y = std::max(first_row, 0); y < std::min(end_row, after.height); ++y) {
         const std::uint8_t* a = &before.index[static_cast<std::size_t>(y) * after.width];
         const std::uint8_t* b = &after.index[static_cast<std::size_t>(y) * after.width];
         for (int x = 0; x < after.width; ++x) {

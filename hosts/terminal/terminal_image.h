@@ -54,6 +54,8 @@ struct PixelRect {
 // The smallest rectangle holding every pixel in which the two pictures (of
 // one size and palette) differ; empty where none does.
 PixelRect changed_rect(const Picture& before, const Picture& after);
+// The same within the rows from `first_row` up to `end_row`.
+PixelRect changed_rect(const Picture& before, const Picture& after, int first_row, int end_row);
 
 // Kitty: the whole picture as image `id`, replacing any image of that id,
 // shown from the cursor without moving it, quietly (no answers). Zlib
