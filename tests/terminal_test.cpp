@@ -178,6 +178,9 @@ TEST(TerminalLayout, WholeMultiplesOfTheGrid) {
         {VideoMode::HiRes, 240, 80, {240, 75, 3, 3, 80}},
         {VideoMode::ColorGraph, 80, 25, {80, 25, 2, 1, 40}},
         {VideoMode::ColorGraph, 170, 60, {160, 50, 4, 2, 40}},
+        // Past one cell a screen pixel the picture grows no finer.
+        {VideoMode::HiRes, 1000, 1000, {640, 200, 8, 8, 80}},
+        {VideoMode::ColorGraph, 65535, 65535, {640, 200, 16, 8, 40}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pc::screen_layout(c.mode, c.cols, c.rows), c.layout) << c.cols << "x" << c.rows;
@@ -196,7 +199,7 @@ TEST(TerminalLayout, ImagesKeepTheScreenShapeAndTheBottomRowFree) {
     struct Case {
         int cols, rows, want_cols, want_rows;
     };
-    const std::vector<Case> cases = {{80, 25, 76, 23}, {80, 26, 80, 25}, {200, 26, 80, 25}, {100, 60, 100, 31}};
+    const std::vector<Case> cases = {{80, 25, 76, 23}, {80, 26, 80, 25}, {200, 26, 80, 25}, {100, 60, 100, 31}, {65535, 65535, 640, 200}};
     for (const Case& c : cases) {
         const pc::PictureLayout l = pc::pixel_layout(c.cols, c.rows);
         EXPECT_EQ(l.cols, c.want_cols) << c.cols << "x" << c.rows;

@@ -48,6 +48,8 @@ constexpr auto kFrameInterval = std::chrono::milliseconds(33);
 constexpr std::uint64_t kMaxBellsAtOnce = 3;
 // Cell size assumed for a sixel image where the terminal does not say it.
 constexpr int kDefaultCellWidth = 10, kDefaultCellHeight = 20;
+// The widest and tallest sixel image sent, whatever cell size the terminal claims.
+constexpr int kMaxImagePixels = 2560;
 
 constexpr const char* kBeginUpdate = "\x1b[?2026h";  // terminals that know it show the frame at once
 constexpr const char* kEndUpdate = "\x1b[?2026l";
@@ -516,6 +518,9 @@ private:
             // Sixels are drawn pixel for pixel: the image must be as large as its cells.
             cell_width = size_.cell_width > 0 ? size_.cell_width : kDefaultCellWidth;
             cell_height = size_.cell_height > 0 ? size_.cell_height : kDefaultCellHeight;
+            // No screen is that large; an image smaller than its cells is only smaller.
+            cell_width = std::min(cell_width, std::max(1, kMaxImagePixels / layout.cols));
+            cell_height = std::min(cell_height, std::max(1, kMaxImagePixels / layout.rows));
         } else {
             // The terminal scales the image to its cells: send the screen's own pixels.
             cell_width = (picture.width + layout.cols - 1) / layout.cols;

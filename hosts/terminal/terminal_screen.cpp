@@ -130,7 +130,9 @@ PictureLayout screen_layout(VideoMode mode, int term_cols, int term_rows) {
         l.rows = Machine::kRows;
         return l;
     }
-    const int scale = std::max(1, std::min(term_cols / Machine::kColumns, term_rows / Machine::kRows));
+    // At kSymbolCellPixels a cell already shows one screen pixel: a larger
+    // terminal would only cost time and memory (and run out of it).
+    const int scale = std::clamp(std::min(term_cols / Machine::kColumns, term_rows / Machine::kRows), 1, kSymbolCellPixels);
     l.cols = Machine::kColumns * scale;
     l.rows = Machine::kRows * scale;
     l.cell_rows = scale;
@@ -146,8 +148,10 @@ PictureLayout screen_layout(VideoMode mode, int term_cols, int term_rows) {
 PictureLayout pixel_layout(int term_cols, int term_rows) {
     PictureLayout l;
     const int usable_rows = std::max(1, term_rows - 1);
-    // The largest cols x rows with cols:rows = 80:25 that fits.
-    l.cols = std::max(1, std::min(term_cols, usable_rows * Machine::kColumns / Machine::kRows));
+    // The largest cols x rows with cols:rows = 80:25 that fits, and no more
+    // cells than the screen has pixels, which would show nothing finer.
+    l.cols = std::clamp(std::min(term_cols, usable_rows * Machine::kColumns / Machine::kRows), 1,
+                        Machine::kColumns * kSymbolCellPixels);
     l.rows = std::max(1, l.cols * Machine::kRows / Machine::kColumns);
     return l;
 }
