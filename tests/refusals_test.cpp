@@ -47,6 +47,7 @@ protected:
         ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
         fs::create_symlink("/dev/null", at("to-null"));
         fs::create_hard_link(at("plain"), at("hard-link-of-plain"));
+        fs::create_symlink("run.gif", at("to-run.gif"));  // a file still to be made
         // A device node of our own, as /dev/null is (needs the right to make one).
         have_device_ = mknod(at("device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
         make_socket(at("socket"));
@@ -142,6 +143,8 @@ TEST_F(Refusals, RefusedBeforeTheRun) {
         {{"--screenshot", "@twice", "--data", "@twice"}, "the same file"},
         {{"--screenshot", "-", "--record", "-"}, "the same file"},
         {{"--screenshot", "@plain", "--data", "@hard-link-of-plain"}, "the same file"},
+        {{"--text", "@new.txt", "--data", "@folder/../new.txt"}, "the same file"},
+        {{"--record", "@run.gif", "--data", "@to-run.gif"}, "the same file"},
     };
     const std::string unwritten = at("unwritten.txt");
     for (const Case& c : cases) {

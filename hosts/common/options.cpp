@@ -112,9 +112,10 @@ int write_to_standard_output(const char* program, const std::string& text) {
 
 // Two options writing one file would leave only the last one renamed into
 // place, and two writing "-" would mix on standard output. One file is the
-// same name, or two names of one existing file.
+// same name, two names of one existing file, or one name however spelled
+// (through "..", a symbolic link) of a file still to be made.
 bool same_file(const std::string& a, const std::string& b) {
-    if (a == b) return true;
+    if (a == b || same_output_file(a, b)) return true;
     struct stat sa {}, sb {};
     return a != "-" && b != "-" && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;

@@ -172,6 +172,27 @@ bool check_output_path(const std::string& path, std::string& reason) {
     return check_file_path(path, target, reason);
 }
 
+bool same_output_file(const std::string& a, const std::string& b) {
+    if (a == "-" || b == "-") return a == b;
+    // A place is the folder's device and inode and the name in it, which
+    // is what the rename replaces.
+    struct Place {
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::string name;
+    };
+    auto place_of = [](const std::string& path, Place& place) {
+        std::string target, reason;
+        struct stat st {};
+        if (!resolve_symlinks(path, target, reason) || stat(folder_of(target).c_str(), &st) != 0) return false;
+        place = Place{st.st_dev, st.st_ino, name_of(target)};
+        return true;
+    };
+    Place pa, pb;
+    if (!place_of(a, pa) || !place_of(b, pb)) return a == b;
+    return pa.device == pb.device && pa.inode == pb.inode && pa.name == pb.name;
+}
+
 OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::open(const std::string& path, std::string& error) {

@@ -45,6 +45,12 @@ namespace pc {
 // one line naming the path and the reason.
 bool check_output_path(const std::string& path, std::string& reason);
 
+// True when two paths that check_output_path took would be written to the
+// same place: both "-", or the same name in the same folder once symlinks
+// are followed (however each is spelled), so that one file would silently
+// replace the other.
+bool same_output_file(const std::string& a, const std::string& b);
+
 // One file being written; see the header comment for the rules.
 class OutputFile {
 public:
