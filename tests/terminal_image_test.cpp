@@ -40,6 +40,10 @@ TEST(TerminalImage, WholeScalesThatFit) {
         // Columns too narrow for scale 1: none.
         {"too narrow", 640, {80, 25, 7, 14, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}},
         {"cell size unknown", 640, {80, 25, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}},
+        // Sizes no terminal has, said wrongly: no picture larger than 4096
+        // pixels either way (scale 6 by width; 4:3 would be 14, 20 fit).
+        {"65535x65535 cells", 640, {65535, 65535, 10, 20, 0, 0}, {6, 14, 3840, 2800, 384, 140, 32575, 32697}},
+        {"cells of 65535 pixels", 640, {80, 25, 65535, 65535, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) EXPECT_EQ(pc::image_geometry(c.picture_width, 200, c.room), c.want) << c.what;
 }

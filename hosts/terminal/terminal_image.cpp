@@ -79,10 +79,21 @@ std::vector<std::uint8_t> rgb_of_rect(const Picture& p, const ImageGeometry& g, 
 
 }  // namespace
 
+// No screen is larger than this many pixels either way, nor a cell than
+// this: a terminal that says so has said its size wrongly, and a picture
+// that large would only run the memory out.
+constexpr long long kLargestImage = 4096;
+constexpr int kLargestCell = 256;
+
 ImageGeometry image_geometry(int picture_width, int picture_height, const ImageRoom& room) {
     ImageGeometry g;
+    if (room.cell_width > kLargestCell || room.cell_height > kLargestCell) {
+        g.scale_x = 0;
+        return g;
+    }
     const int rows = std::max(1, room.rows - 1);
-    const int room_width = room.cols * room.cell_width, room_height = rows * room.cell_height;
+    const int room_width = static_cast<int>(std::min(kLargestImage, 1LL * room.cols * room.cell_width));
+    const int room_height = static_cast<int>(std::min(kLargestImage, 1LL * rows * room.cell_height));
     int most_width = room_width, most_height = room_height;
     if (room.max_width > 0) most_width = std::min(most_width, room.max_width);
     if (room.max_height > 0) most_height = std::min(most_height, room.max_height);
