@@ -205,7 +205,7 @@ def check_installed(build, version, app_id):
             # The installed program finds its hosts: each starts and tells
             # why it cannot run here, rather than that it cannot be loaded.
             for host, reason in (("--window", "no display"), ("--terminal", "needs standard input and output")):
-                tried = run([str(program), host], stdin=subprocess.DEVNULL, env={"PATH": "/usr/bin:/bin"})
+                tried = run([str(program), host], stdin=subprocess.DEVNULL, env={"PATH": "/usr/bin:/bin", "TERM": "xterm"})
                 expect(tried.returncode == 2 and reason in tried.stderr, f"installed {p} {host}: {tried.stderr}")
             shown = run([str(program), "--version"])
             expect(shown.stdout == f"{p} {version}\n", f"installed {p} --version: {shown.stdout!r}")

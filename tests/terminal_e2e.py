@@ -511,6 +511,24 @@ def run_kitty_sigterm(tmux, bin_dir):
         check(commands and commands[-1].get(b"m", b"0") == b"0", "the last image sent in chunks is not ended")
 
 
+def run_dumb_terminal(tmux, bin_dir):
+    """TERM unset or dumb: --terminal is refused, the automatic choice runs headless."""
+    hats = shlex.quote(os.path.join(bin_dir, "hats"))
+    for term, env in (("dumb", "env TERM=dumb"), ("unset", "env -u TERM")):
+        name = "term-" + term
+        d = tmux.start(name, hats + " --terminal 2> " + shlex.quote(os.path.join(tmux.workdir, name + ".err")),
+                       environment=env)
+        check(finished(d) == 2, "--terminal with TERM %s did not end with 2" % term)
+        with open(os.path.join(tmux.workdir, name + ".err")) as f:
+            said = f.read()
+        check(said.count("\n") == 1 and "--headless" in said, "TERM %s: %r" % (term, said))
+        name = "auto-" + term
+        stats = os.path.join(tmux.workdir, name + ".stats")
+        d = tmux.start(name, hats + " --keys 'x100\\n14\\n{wait 100}y' --stats 2> " + shlex.quote(stats), environment=env)
+        check(finished(d) == 0, "hats with TERM %s did not end with 0" % term)
+        check(not any("IL PROBLEMA" in line for line in tmux.capture(name)), "TERM %s: the terminal was drawn on" % term)
+
+
 def run_refused_without_terminal(bin_dir):
     result = subprocess.run([os.path.join(bin_dir, "hats"), "--terminal"], stdin=subprocess.DEVNULL,
                             capture_output=True, text=True)
@@ -551,6 +569,7 @@ def main():
         ("kitty and sixel images", run_pixel_protocols),
         ("symbols only from DejaVu Sans Mono", run_symbols_in_the_usual_font),
         ("a bell is the terminal's bell", run_bell),
+        ("TERM unset or dumb: no terminal host", run_dumb_terminal),
         ("--terminal refused without a terminal", lambda t, b: run_refused_without_terminal(b)),
     ]
     failed = 0

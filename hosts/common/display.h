@@ -7,5 +7,7 @@ namespace pc {
 bool display_available();
 // Standard input and output are both a terminal.
 bool on_terminal();
+// TERM names a terminal that can be drawn on: set, not empty, not "dumb".
+bool terminal_draws();
 
 }  // namespace pc

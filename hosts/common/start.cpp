@@ -22,14 +22,15 @@ std::unique_ptr<Host> make_module_host(const char* name, const Options& options,
 }
 
 // A display gives a window, else a terminal gives the terminal host, else
-// the run is headless. A host whose module or libraries are missing gives
+// the run is headless; a terminal whose TERM is unset or dumb draws no
+// picture, so it is passed over too. A host whose module or libraries are missing gives
 // way to the next, and so does a display that cannot be opened; a terminal
 // that cannot be taken over is an error, since a run there shows nothing.
 std::unique_ptr<Host> chosen_host(const Options& options, const ProgramInfo& info, std::string& error) {
     if (display_available()) {
         if (std::unique_ptr<Host> host = make_module_host("window", options, info, error)) return host;
     }
-    if (on_terminal()) {
+    if (on_terminal() && terminal_draws()) {
         if (const HostFactory make = load_host_factory("terminal", error)) return make(options, info, error);
     }
     return make_headless_host(options, info);

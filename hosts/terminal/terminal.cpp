@@ -565,6 +565,10 @@ private:
 }  // namespace
 
 std::unique_ptr<Host> make_terminal_host(const Options& options, const ProgramInfo& info, std::string& error) {
+    if (!terminal_draws()) {
+        error = _("TERM is unset or dumb, a terminal that cannot show the picture: use --headless, or a real terminal");
+        return nullptr;
+    }
     if (!on_terminal()) {
         error = _("the terminal host needs standard input and output to be a terminal");
         return nullptr;
