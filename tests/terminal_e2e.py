@@ -42,6 +42,10 @@ class Tmux:
         self.socket = "pc-terminal-e2e-%d" % os.getpid()
         self.workdir = workdir
         self.env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "TMUX_PANE")}
+        # The programs write in the locale's character set: UTF-8 unless a
+        # test says otherwise; the language stays each test's own choice.
+        self.env.pop("LC_ALL", None)
+        self.env["LC_CTYPE"] = "C.UTF-8"
 
     def tmux(self, *args):
         result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
@@ -529,6 +533,22 @@ def run_dumb_terminal(tmux, bin_dir):
         check(not any("IL PROBLEMA" in line for line in tmux.capture(name)), "TERM %s: the terminal was drawn on" % term)
 
 
+def run_ascii_locale(tmux, bin_dir):
+    """A locale whose character set is ASCII: not one byte of UTF-8 reaches the terminal."""
+    for program, keys in (("hats", "x100\\n14\\n{wait 100}y"), ("galton", "3\\n")):
+        name = "ascii-" + program
+        output = os.path.join(tmux.workdir, name + ".out")
+        # The pause lets the recording of the pane begin before the program.
+        d = tmux.start(name, shlex.quote(os.path.join(bin_dir, program)) + " --terminal --keys '" + keys + "'",
+                       environment="sleep 0.5; env LC_ALL=C")
+        tmux.record_output(name, output)
+        check(finished(d) == 0, "%s in the C locale did not end with 0" % program)
+        with open(output, "rb") as f:
+            written = f.read()
+        check(len(written) > 1000, "%s wrote only %d bytes" % (program, len(written)))
+        check(all(b < 0x80 for b in written), "%s wrote bytes outside ASCII in the C locale" % program)
+
+
 def run_refused_without_terminal(bin_dir):
     result = subprocess.run([os.path.join(bin_dir, "hats"), "--terminal"], stdin=subprocess.DEVNULL,
                             capture_output=True, text=True)
@@ -570,6 +590,7 @@ def main():
         ("symbols only from DejaVu Sans Mono", run_symbols_in_the_usual_font),
         ("a bell is the terminal's bell", run_bell),
         ("TERM unset or dumb: no terminal host", run_dumb_terminal),
+        ("the C locale: ASCII alone", run_ascii_locale),
         ("--terminal refused without a terminal", lambda t, b: run_refused_without_terminal(b)),
     ]
     failed = 0

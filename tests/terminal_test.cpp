@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "font8x8.h"
+#include "terminal_charset.h"
 #include "terminal_keys.h"
 #include "terminal_query.h"
 #ifdef PC_TEST_CHAFA
@@ -762,3 +763,34 @@ TEST(TerminalGraphics, TheChoiceAndItsReason) {
 #endif
 
 }  // namespace
+
+// The screen's characters in the terminal's own character set: UTF-8 as it
+// is, another set through iconv, and '?' for what that set lacks.
+TEST(TerminalCharsetTest, CharactersInTheLocalesSet) {
+    struct Case {
+        const char* codeset;
+        char32_t ch;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8", U'A', "A"},
+        {"UTF-8", U'\u00E0', "\xC3\xA0"},
+        {"UTF-8", U'\u2584', "\xE2\x96\x84"},
+        {"ISO-8859-1", U'\u00E0', "\xE0"},
+        {"ISO-8859-1", U'\u00F9', "\xF9"},
+        {"ISO-8859-1", U'\u2584', "?"},
+        {"ISO-8859-15", U'\u20AC', "\xA4"},
+        {"ANSI_X3.4-1968", U'A', "A"},
+        {"ANSI_X3.4-1968", U'\u00E0', "?"},
+        {"ANSI_X3.4-1968", U'\u2500', "?"},
+        {"NO-SUCH-SET", U'\u00E0', "?"},
+    };
+    for (const Case& c : cases) {
+        pc::TerminalCharset charset(c.codeset);
+        std::string out;
+        charset.append(c.ch, out);
+        charset.append(c.ch, out);  // the second time from what was kept
+        EXPECT_EQ(out, c.bytes + c.bytes) << c.codeset << " U+" << std::hex << static_cast<unsigned>(c.ch);
+        EXPECT_EQ(charset.utf8(), std::string(c.codeset) == "UTF-8") << c.codeset;
+    }
+}

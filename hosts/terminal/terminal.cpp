@@ -29,6 +29,7 @@
 #include "host_base.h"
 #include "host_factories.h"
 #include "messages.h"
+#include "terminal_charset.h"
 #include "terminal_image.h"
 #include "terminal_keys.h"
 #include "terminal_picture.h"
@@ -102,6 +103,7 @@ public:
         if (!device_.enter_raw_mode(error)) return false;
         size_ = device_.size();
         choose_graphics_mode();
+        abilities_.ascii = !charset_.utf8();
         painter_ = std::make_unique<ChafaPainter>(abilities_);
         device_.queue(std::string(kHideCursor) + scroll_away(size_.rows));
         // A run with a chosen seed says it, so that it can be repeated.
@@ -391,7 +393,7 @@ private:
         const PictureLayout layout = screen_layout(VideoMode::Text80, size_.cols, size_.rows);
         const TermFrame* shown = prepare(ShownScreen::Kind::Cells, VideoMode::Text80, layout, out);
         TermFrame frame = text_screen_frame(m, abilities_.depth);
-        append_frame_update(shown, frame, 1, 1, out);
+        append_frame_update(shown, frame, 1, 1, out, &charset_);
         const auto [col, row] = cursor_of(m);
         out += cursor_to(col, row);
         out += kShowCursor;
@@ -408,7 +410,7 @@ private:
         TermFrame frame = painter_->symbols(cells, layout.cols, layout.rows);  // a copy, to write the text over
         apply_overlay(overlay, picture.palette, abilities_.depth, frame);
         out += kHideCursor;
-        append_frame_update(shown, frame, 1, 1, out);
+        append_frame_update(shown, frame, 1, 1, out, &charset_);
         shown_.frame = std::move(frame);
     }
 
@@ -541,6 +543,7 @@ private:
     TerminalReplies replies_;  // what the terminal said of itself, if asked
     std::string graphics_reason_;
     std::unique_ptr<ChafaPainter> painter_;
+    TerminalCharset charset_{locale_codeset()};
     TerminalDevice device_;
     TerminalSize size_;
 

@@ -191,7 +191,9 @@ struct ChafaPainter::Impl {
                 // background, so that equal cells compare equal.
                 TermCell& cell = last_frame.at(col0 + x, row0 + y);
                 cell = TermCell{symbol, symbol == U' ' ? cell_bg : cell_colour(fg, abilities.depth), cell_bg};
-                uninvert(cell, cell_background);  // no hairlines where the font's blocks stop short
+                // No hairlines where the font's blocks stop short; letters and
+                // signs of ASCII fill their cell whatever its colours.
+                if (!abilities.ascii) uninvert(cell, cell_background);
             }
         }
     }
@@ -226,6 +228,7 @@ ChafaPainter::ChafaPainter(const TerminalAbilities& abilities) : impl_(std::make
     ChafaSymbolTags tags = static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID | CHAFA_SYMBOL_TAG_BLOCK |
                                                         CHAFA_SYMBOL_TAG_BORDER);
     if (abilities.sextants) tags = static_cast<ChafaSymbolTags>(tags | CHAFA_SYMBOL_TAG_SEXTANT);
+    if (abilities.ascii) tags = CHAFA_SYMBOL_TAG_ASCII;
     chafa_symbol_map_add_by_tags(impl_->symbol_map, tags);
     chafa_symbol_map_remove_by_tags(impl_->symbol_map,
                                     static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_BAD |

@@ -21,6 +21,7 @@ struct TerminalAbilities {
     ColourDepth depth = ColourDepth::Ansi16;
     PixelProtocol pixels = PixelProtocol::None;
     bool sextants = false;  // symbols mode may use the legacy-computing sextants
+    bool ascii = false;     // the terminal's character set is not UTF-8: symbols from ASCII alone
 };
 
 // From the environment (TERM, COLORTERM, TERM_PROGRAM and the like).

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "font8x8.h"
+#include "terminal_charset.h"
 
 namespace pc {
 namespace {
@@ -323,7 +324,8 @@ void append_utf8(char32_t ch, std::string& out) {
 
 std::string cursor_to(int col, int row) { return "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H'; }
 
-void append_frame_update(const TermFrame* shown, const TermFrame& wanted, int left, int top, std::string& out) {
+void append_frame_update(const TermFrame* shown, const TermFrame& wanted, int left, int top, std::string& out,
+                         TerminalCharset* charset) {
     const bool known = shown && shown->cols == wanted.cols && shown->rows == wanted.rows;
     bool colours_set = false;
     TermColour fg, bg;
@@ -341,7 +343,11 @@ void append_frame_update(const TermFrame* shown, const TermFrame& wanted, int le
                 bg = cell.bg;
                 colours_set = true;
             }
-            append_utf8(cell.ch, out);
+            if (charset) {
+                charset->append(cell.ch, out);
+            } else {
+                append_utf8(cell.ch, out);
+            }
             cursor_col = col + 1;
         }
     }

@@ -136,7 +136,10 @@ void append_utf8(char32_t ch, std::string& out);
 // `wanted`, both with their top-left cell at terminal cell (left, top), from
 // 1. With no frame shown (null, or one of another size) every cell is
 // written. Leaves the colours reset; the cursor goes where it ends.
-void append_frame_update(const TermFrame* shown, const TermFrame& wanted, int left, int top, std::string& out);
+// The characters go in `charset`; without one, in UTF-8.
+class TerminalCharset;
+void append_frame_update(const TermFrame* shown, const TermFrame& wanted, int left, int top, std::string& out,
+                         TerminalCharset* charset = nullptr);
 
 // Moves the terminal's cursor to (col, row), both from 1.
 std::string cursor_to(int col, int row);
