@@ -9,24 +9,9 @@
 #include "messages.h"
 #include "output_file.h"
 #include "picture.h"
+#include "utf8.h"
 
 namespace pc {
-namespace {
-
-void append_utf8(std::string& out, char32_t u) {
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-}
-
-}  // namespace
 
 namespace {
 
@@ -81,7 +66,7 @@ std::string text_grid(const Machine& m) {
         for (int column = 1; column <= Machine::kColumns; ++column) {
             const std::uint8_t c = m.grid_char(column, row);
             const char32_t u = code_to_unicode(c);
-            append_utf8(out, u == 0 ? char32_t{0xFFFD} : u);
+            utf8::append(out, u == 0 ? char32_t{0xFFFD} : u);
         }
         out += '\n';
     }

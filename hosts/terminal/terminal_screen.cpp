@@ -6,6 +6,7 @@
 
 #include "font8x8.h"
 #include "terminal_charset.h"
+#include "utf8.h"
 
 namespace pc {
 namespace {
@@ -304,23 +305,7 @@ std::string sgr_colours(const TermColour& fg, const TermColour& bg) {
     return s;
 }
 
-void append_utf8(char32_t ch, std::string& out) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (ch >> 18));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
+void append_utf8(char32_t ch, std::string& out) { utf8::append(out, ch); }
 
 std::string cursor_to(int col, int row) { return "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H'; }
 
