@@ -40,7 +40,7 @@ const char* record_trial_help() {
 std::string footer() {
     return std::string("\n") +
            _("Hosts: a desktop window when a display is available, else the terminal when standard input and "
-             "output are one, else headless.\n") +
+             "output are one and TERM is set and not dumb, else headless.\n") +
            _("Window keys: F11 or Alt+Enter full screen; F12 saves a picture; Ctrl+Shift+Up/Down change the speed;\n"
              "  Ctrl+Pause (or Ctrl+Shift+B) is Ctrl-Break; Ctrl+C is an ordinary key (code 3) there.\n"
              "  After the end the last picture stays until a key is pressed or the window is closed; closing\n"
