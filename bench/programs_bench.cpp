@@ -1,9 +1,6 @@
 // How long whole headless runs of the three programs take as processes, on
 // the virtual clock, started as a user would: the largest run of each.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,26 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
-extern char** environ;
+#include "spawn_program.h"
 
 namespace {
-
-// Runs a program headless with its output sent nowhere; returns its exit code.
-int RunHeadless(const std::string& program, const std::vector<std::string>& options) {
-    const std::string path = std::string(PC_BIN_DIR) + "/" + program;
-    std::vector<char*> argv = {const_cast<char*>(path.c_str()), const_cast<char*>("--headless")};
-    for (const std::string& o : options) argv.push_back(const_cast<char*>(o.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Where a run's --data goes: a file in the folder for temporary files.
 std::string DataPath(const std::string& program) {
@@ -43,7 +23,7 @@ std::string DataPath(const std::string& program) {
 
 void WholeRun(benchmark::State& state, const std::string& program, const std::vector<std::string>& options) {
     for (auto _ : state) {
-        if (RunHeadless(program, options) != 0) {
+        if (bench::run_headless(program, options) != 0) {
             state.SkipWithError((program + " did not end with exit code 0").c_str());
             break;
         }

@@ -4,39 +4,18 @@
 // headless run loads no display, sound or terminal library, so the two
 // should be within about a millisecond.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-extern char** environ;
+#include "spawn_program.h"
 
 namespace {
 
-// Runs bin/<program> with `args`, its output sent nowhere; its exit code.
-int run_process(const std::string& program, std::vector<std::string> args) {
-    std::string path = std::string(PC_BIN_DIR) + "/" + program;
-    std::vector<char*> argv = {path.data()};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void start(benchmark::State& state, const std::string& program, const std::vector<std::string>& args) {
     for (auto _ : state) {
-        if (run_process(program, args) != 0) {
+        if (bench::run_program(program, args) != 0) {
             state.SkipWithError((program + " did not end with exit code 0").c_str());
             break;
         }

@@ -223,16 +223,12 @@ std::uint8_t Machine::text_colour() const {
 // On a graphics screen the raster and the grid are cleared (the programs
 // clear only the text screen, but the result is the same either way).
 void Machine::clr_scr() {
-    if (mode_ == VideoMode::Text80) {
-        text_.fill(Cell{kBlank, attr_});
-    } else {
-        raster_.fill(0);
+    if (mode_ != VideoMode::Text80) {
+        clear_graphics();
+        return;
     }
-    grid_.fill(kBlank);
-    ++drawings_;
-    cursor_col_ = 1;
-    cursor_row_ = 1;
-    ++version_;
+    text_.fill(Cell{kBlank, attr_});
+    forget_cells_and_home();
 }
 
 void Machine::goto_xy(int column, int row) {
@@ -251,6 +247,12 @@ void Machine::text_background(int colour) {
 
 void Machine::clear_graphics() {
     raster_.fill(0);
+    forget_cells_and_home();
+}
+
+// After a clear: no character stands in any cell, the next ones written
+// over the old cells draw in full, and the cursor is home.
+void Machine::forget_cells_and_home() {
     grid_.fill(kBlank);
     ++drawings_;
     cursor_col_ = 1;

@@ -155,6 +155,7 @@ private:
     void set_circle_points(int x, int y, std::int64_t a, std::int64_t b, std::uint8_t value);
     std::int64_t last_circle_row_on_screen(int x, int y) const;
     void clear_graphics();
+    void forget_cells_and_home();
 
     // What each cell of a graphics screen shows, as far as it is known: the
     // character and pixel value of the glyph written there last, with the
