@@ -21,18 +21,13 @@
 #include "support/program_run.h"
 
 using testing_support::bin_path;
+using testing_support::read_file;
 using testing_support::run_command;
+using testing_support::write_file;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 class OutputFileTest : public testing::Test {
 protected:
@@ -64,18 +59,18 @@ protected:
 };
 
 TEST_F(OutputFileTest, ASymlinkStaysASymlinkAndItsTargetIsReplaced) {
-    write_text(at("target.txt"), "old\n");
+    write_file(at("target.txt"), "old\n");
     fs::create_symlink("target.txt", at("link.txt"));
     const auto r = dump_text(at("link.txt"));
     EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
     EXPECT_TRUE(fs::is_symlink(at("link.txt")));
-    EXPECT_NE(read_text(at("target.txt")).find("comando? 0"), std::string::npos);
+    EXPECT_NE(read_file(at("target.txt")).find("comando? 0"), std::string::npos);
     EXPECT_TRUE(others({"target.txt", "link.txt"}).empty());
 }
 
 TEST_F(OutputFileTest, AReplacedFileKeepsItsModeNotItsHardLinks) {
     for (const mode_t mode : {mode_t{0444}, mode_t{0600}, mode_t{0640}, mode_t{0755}}) {
-        write_text(at("grid.txt"), "old\n");
+        write_file(at("grid.txt"), "old\n");
         ASSERT_EQ(chmod(at("grid.txt").c_str(), mode), 0);
         fs::create_hard_link(at("grid.txt"), at("other-name.txt"));
         const auto r = dump_text(at("grid.txt"));
@@ -83,8 +78,8 @@ TEST_F(OutputFileTest, AReplacedFileKeepsItsModeNotItsHardLinks) {
         struct stat st {};
         ASSERT_EQ(stat(at("grid.txt").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
-        EXPECT_NE(read_text(at("grid.txt")).find("comando? 0"), std::string::npos);
-        EXPECT_EQ(read_text(at("other-name.txt")), "old\n") << "the other hard link is a file of its own now";
+        EXPECT_NE(read_file(at("grid.txt")).find("comando? 0"), std::string::npos);
+        EXPECT_EQ(read_file(at("other-name.txt")), "old\n") << "the other hard link is a file of its own now";
         fs::remove(at("grid.txt"));
         fs::remove(at("other-name.txt"));
     }
@@ -110,7 +105,7 @@ TEST_F(OutputFileTest, ADashWritesToStandardOutput) {
 // Symlinks planted under the name the temporary once had (the target's name
 // and the process ID, known to whoever starts the process) lead nowhere.
 TEST_F(OutputFileTest, APlantedSymlinkIsNotFollowed) {
-    write_text(at("victim"), "precious\n");
+    write_file(at("victim"), "precious\n");
     int go[2];
     ASSERT_EQ(pipe(go), 0);
     const std::string probe = bin_path("probe"), grid = at("grid.txt");
@@ -132,8 +127,8 @@ TEST_F(OutputFileTest, APlantedSymlinkIsNotFollowed) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(read_text(at("victim")), "precious\n");
-    EXPECT_NE(read_text(grid).find("comando? 0"), std::string::npos);
+    EXPECT_EQ(read_file(at("victim")), "precious\n");
+    EXPECT_NE(read_file(grid).find("comando? 0"), std::string::npos);
     EXPECT_FALSE(fs::is_symlink(grid));
 }
 
@@ -155,7 +150,7 @@ TEST_F(OutputFileTest, NoTemporaryOutlivesAFatalSignal) {
     signals.push_back(SIGSEGV);
 #endif
     for (const int sig : signals) {
-        write_text(at("grid.txt"), "old\n");
+        write_file(at("grid.txt"), "old\n");
         const std::string path = at("grid.txt");
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
@@ -175,14 +170,14 @@ TEST_F(OutputFileTest, NoTemporaryOutlivesAFatalSignal) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
             << strsignal(sig) << ": status " << std::hex << status;
         EXPECT_EQ(others({"grid.txt"}), std::vector<std::string>{}) << strsignal(sig);
-        EXPECT_EQ(read_text(path), "old\n") << strsignal(sig);
+        EXPECT_EQ(read_file(path), "old\n") << strsignal(sig);
     }
 }
 
 // A write that fails (a file-size limit, a full disk) leaves no temporary
 // and the old file as it was; the run then ends with exit code 2.
 TEST_F(OutputFileTest, AFailedWriteLeavesNoTemporary) {
-    write_text(at("grid.txt"), "old\n");
+    write_file(at("grid.txt"), "old\n");
     const std::string path = at("grid.txt");
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -198,7 +193,7 @@ TEST_F(OutputFileTest, AFailedWriteLeavesNoTemporary) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << std::hex << status;
     EXPECT_EQ(others({"grid.txt"}), std::vector<std::string>{});
-    EXPECT_EQ(read_text(path), "old\n");
+    EXPECT_EQ(read_file(path), "old\n");
 
     // The grid (2000 bytes) does not fit in the shell's one block of 512.
     const auto r = run_command({"/bin/sh", "-c", "ulimit -f 1; exec " + bin_path("probe") +

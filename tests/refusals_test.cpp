@@ -22,18 +22,13 @@
 #include "support/program_run.h"
 
 using testing_support::bin_path;
+using testing_support::read_file;
 using testing_support::run_command;
+using testing_support::write_file;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A folder of its own for each test, with the odd things a path can name.
 class Refusals : public testing::Test {
@@ -43,7 +38,7 @@ protected:
         ASSERT_NE(mkdtemp(name), nullptr);
         dir_ = name;
         fs::create_directory(at("folder"));
-        write_text(at("plain"), "a file, not a folder\n");
+        write_file(at("plain"), "a file, not a folder\n");
         ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
         fs::create_symlink("/dev/null", at("to-null"));
         fs::create_hard_link(at("plain"), at("hard-link-of-plain"));
@@ -51,8 +46,8 @@ protected:
         // A device node of our own, as /dev/null is (needs the right to make one).
         have_device_ = mknod(at("device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
         make_socket(at("socket"));
-        write_text(at("bom.keys"), "\xEF\xBB\xBF" "0\n");
-        write_text(at("overlong.keys"), "12\n\xE0\x80\xB1\n");
+        write_file(at("bom.keys"), "\xEF\xBB\xBF" "0\n");
+        write_file(at("overlong.keys"), "12\n\xE0\x80\xB1\n");
         // One byte over the limit, without writing 16 MB: a sparse file.
         { std::ofstream(at("big.keys")); }
         fs::resize_file(at("big.keys"), (std::uintmax_t{16} << 20) + 1);
@@ -197,7 +192,7 @@ TEST_F(Refusals, AcceptedNearTheEdge) {
         for (const std::string& a : c.args) argv.push_back(!a.empty() && a[0] == '@' ? at(a.substr(1)) : a);
         const auto r = run_command(argv);
         EXPECT_EQ(r.exit_code, 0) << c.args[1] << ": " << r.stderr_text;
-        EXPECT_NE(read_text(at("grid.txt")).find("comando? 0"), std::string::npos) << c.args[1];
+        EXPECT_NE(read_file(at("grid.txt")).find("comando? 0"), std::string::npos) << c.args[1];
     }
 }
 

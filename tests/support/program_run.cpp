@@ -17,7 +17,6 @@
 extern char** environ;
 
 namespace testing_support {
-namespace {
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -26,6 +25,9 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
+void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+namespace {
 
 std::vector<std::string> split_lines(const std::string& s) {
     std::vector<std::string> lines;

@@ -32,6 +32,10 @@ struct RunResult {
 // tree uses: the process id and a counter.
 std::string unique_temp_path(const std::string& suffix);
 
+// A whole file's bytes (empty when it cannot be read), and a file made of `text`.
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& text);
+
 // Path of a program or tool built into the build's bin folder.
 std::string bin_path(const std::string& name);
 
