@@ -113,6 +113,23 @@ TEST(RealClock, DelaysFollowOneAnotherOnOneTimeline) {
     EXPECT_GE(clock.delay_end(20) - read_at, 20ms) << "after a key was read, a Delay counts from its call";
 }
 
+// A stopped clock stands still (the host's housekeeping at the end of a run
+// is no program time); going on from a time starts it again.
+TEST(RealClock, AStoppedClockStandsStillUntilItGoesOn) {
+    pc::RealClock clock(1000.0);
+    std::this_thread::sleep_for(5ms);
+    clock.stop();
+    const std::uint64_t stopped = clock.now_ms();
+    EXPECT_GE(stopped, 5'000u) << "stopping keeps the time the clock had reached";
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(clock.now_ms(), stopped) << "20 ms of real time at speed 1000 after the stop";
+
+    clock.go_on_from(0);
+    EXPECT_LT(clock.now_ms(), 5'000u) << "going on from 0 starts the clock afresh";
+    std::this_thread::sleep_for(5ms);
+    EXPECT_GE(clock.now_ms(), 5'000u) << "and it runs again";
+}
+
 TEST(TimeOfDay, TheStartIsTheClockOptionWhenGiven) {
     pc::Options options;
     options.clock = pc::TimeOfDay{7, 8, 9, 10};

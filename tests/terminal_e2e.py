@@ -13,17 +13,25 @@ recording made in the terminal is the headless run's, byte for byte.
 Usage: terminal_e2e.py BIN_DIR. A missing tmux or program fails the test:
 scripts/install-deps.sh installs tmux, the build makes the programs.
 """
+import fcntl
 import os
+import pty
 import re
+import select
 import shlex
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 COLS, ROWS = 100, 40  # the picture takes 80x25 cells; the shell's lines go below
+# How long the terminal host waits for the answer to its query, and for the
+# input to fall quiet at the end.
+QUERY_TIMEOUT_MS, DISCARD_QUIET_MS = 400, 50
 
 
 class Failure(Exception):
@@ -549,6 +557,42 @@ def run_ascii_locale(tmux, bin_dir):
         check(all(b < 0x80 for b in written), "%s wrote bytes outside ASCII in the C locale" % program)
 
 
+def run_on_a_pty(argv, env):
+    """Runs a program on a pseudo-terminal that takes all its output and
+    answers nothing; returns (its standard error, wall ms of the process)."""
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
+    started = time.monotonic()
+    proc = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=subprocess.PIPE, env=env, start_new_session=True)
+    os.close(slave)
+    while proc.poll() is None:
+        if select.select([master], [], [], 0.05)[0]:
+            try:
+                os.read(master, 65536)
+            except OSError:
+                break
+    wall_ms = (time.monotonic() - started) * 1000
+    stderr = proc.communicate()[1].decode(errors="replace")
+    os.close(master)
+    return stderr, wall_ms
+
+
+def run_program_time_on_a_silent_terminal(tmux, bin_dir):
+    """A terminal that never answers the ability query: the whole wait for
+    the answer, and the end's housekeeping (the last picture, the pending
+    input dropped for at least 50 ms), are not the program's time."""
+    env = {k: v for k, v in tmux.env.items() if k not in ("COLORTERM", "TERM_PROGRAM", "KITTY_WINDOW_ID")}
+    env["TERM"] = "xterm-256color"
+    stderr, wall_ms = run_on_a_pty([os.path.join(bin_dir, "dice"), "--terminal", "--stats", "--clock", "10:00:00.00",
+                                    "--keys", "200\n"], env)
+    found = re.search(r"program time (\d+) ms", stderr)
+    check(found and "no answer from the terminal" in stderr, "the run's figures: %r" % stderr)
+    unasked_ms = QUERY_TIMEOUT_MS + DISCARD_QUIET_MS
+    check(int(found.group(1)) <= wall_ms - unasked_ms,
+          "program time %s ms of a process of %.0f ms: the %d ms of the query and the end are counted" % (
+              found.group(1), wall_ms, unasked_ms))
+
+
 def run_refused_without_terminal(bin_dir):
     result = subprocess.run([os.path.join(bin_dir, "hats"), "--terminal"], stdin=subprocess.DEVNULL,
                             capture_output=True, text=True)
@@ -592,6 +636,7 @@ def main():
         ("TERM unset or dumb: no terminal host", run_dumb_terminal),
         ("the C locale: ASCII alone", run_ascii_locale),
         ("--terminal refused without a terminal", lambda t, b: run_refused_without_terminal(b)),
+        ("a terminal that never answers: its wait is no program time", run_program_time_on_a_silent_terminal),
     ]
     failed = 0
     with tempfile.TemporaryDirectory() as workdir:

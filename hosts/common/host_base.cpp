@@ -24,6 +24,10 @@ std::string HostBase::run_title() const {
     return formatted(_("%s - seed %lu"), info_.name, static_cast<unsigned long>(*options_.seed));
 }
 
+void HostBase::start_program_clock() {
+    clock_.go_on_from(0);
+    start_of_day_ = start_time_of_day(options_);
+}
 
 void HostBase::trial_finished(const Machine& m, std::span<const TrialValue>) {
     if (recording_) recording_->trial_finished(m);

@@ -30,6 +30,10 @@ protected:
     // The program's clock: real time since the start, sped up by --speed.
     // The headless host counts virtual time instead.
     virtual std::uint64_t program_ms() const { return clock_.now_ms(); }
+    // Starts the program's clock (and the time of day) afresh, at 0: what a
+    // host does before the program runs (asking the terminal what it can
+    // show) is not the program's time.
+    void start_program_clock();
 
     // What a window or a terminal shows as its title: the program's name,
     // and the seed when one was chosen, so that the run can be repeated.
@@ -69,7 +73,7 @@ protected:
     const ProgramInfo info_;
     ScriptFeeder feeder_;
     RealClock clock_;
-    const TimeOfDay start_of_day_;
+    TimeOfDay start_of_day_;
     std::unique_ptr<Recording> recording_;  // with --record
 };
 

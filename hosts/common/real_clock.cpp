@@ -5,6 +5,7 @@
 namespace pc {
 
 std::uint64_t RealClock::now_ms() const {
+    if (stopped_) return base_program_ms_;
     const double real_ms = std::chrono::duration<double, std::milli>(Steady::now() - base_real_).count();
     return base_program_ms_ + static_cast<std::uint64_t>(real_ms * speed_);
 }
@@ -33,7 +34,14 @@ void RealClock::set_speed(double speed) {
 void RealClock::go_on_from(std::uint64_t program_ms) {
     base_program_ms_ = program_ms;
     base_real_ = Steady::now();
+    stopped_ = false;
     restart_delay_timeline();
+}
+
+void RealClock::stop() {
+    base_program_ms_ = now_ms();
+    base_real_ = Steady::now();
+    stopped_ = true;
 }
 
 }  // namespace pc

@@ -32,9 +32,14 @@ public:
     // Goes on from `program_ms` now: the clock stood still since it read that
     // (a suspended run).
     void go_on_from(std::uint64_t program_ms);
+    // From now on the clock stands still: the run is over, and what the host
+    // does after it (the last picture, giving the terminal back) is not the
+    // program's time.
+    void stop();
 
 private:
     double speed_;
+    bool stopped_ = false;
     Steady::time_point base_real_;
     std::uint64_t base_program_ms_ = 0;
     Steady::time_point last_delay_end_ = Steady::time_point::min();

@@ -108,6 +108,9 @@ public:
         device_.queue(std::string(kHideCursor) + scroll_away(size_.rows));
         // A run with a chosen seed says it, so that it can be repeated.
         if (options_.seed) device_.queue(std::string(kPushTitle) + "\x1b]2;" + run_title() + "\x07");
+        // The wait for the terminal's answer (a whole timeout where none
+        // comes) is no part of the run.
+        start_program_clock();
         return true;
     }
 
@@ -169,6 +172,7 @@ public:
     }
 
     int finish(const Machine& m, int exit_code) override {
+        clock_.stop();  // the last picture and the terminal given back take no program time
         sound_bells(m);
         take_events();
         if (ended_at_once(exit_code)) {
