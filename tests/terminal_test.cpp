@@ -91,6 +91,9 @@ TEST(TerminalKeys, BytesThatAreNoKeyOfTheOldKeyboard) {
         std::string(1, '\0'),                                                                 // Ctrl+Space
         "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xc3",                                          // euro, emoji, cut-off character
         "\xc0\xaf", "\xed\xa0\x80", "\xf5\x80\x80\x80", "\x80", "\xff",                      // malformed UTF-8
+        // The answers to the start's queries, come too late to be taken as answers.
+        "\x1b_Gi=31;OK\x1b\\", "\x1b_Gi=31;EINVAL:bad\x1b\\", "\x1b[?2;0;1000;1000S", "\x1b[?2;3;0S",
+        "\x1b[?63;1;2;4;6;9;15;16;22;28c", "\x1b[6;20;10t", "\x1b[>1;10;0c",
     };
     for (const std::string& bytes : dropped) {
         EXPECT_TRUE(pc::decode_terminal_bytes(bytes).empty()) << describe(pc::decode_terminal_bytes(bytes));
@@ -115,6 +118,11 @@ TEST(TerminalKeys, MixedStreams) {
         {"\xc3" "a", {ch('a')}},
         {"\xe2\x82" "\x1b[C", {ext(scan::kRight)}},
         {"1\xc3\xa8\x7f" "50\r", {ch('1'), ch(pc::charset::kEGrave), ch(8), ch('5'), ch('0'), ch(13)}},
+        // A late answer among keys: the keys only. An Esc inside the answer's
+        // string that is no string terminator starts what follows it.
+        {"5\x1b_Gi=31;OK\x1b\\\x1b[?62;c\r", {ch('5'), ch(13)}},
+        {"\x1b_Gi=31\x1b[A", {ext(scan::kUp)}},
+        {"\x1b_G\x1bx", {ch(27), ch('x')}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pc::decode_terminal_bytes(c.bytes), c.keys) << describe(pc::decode_terminal_bytes(c.bytes));
@@ -148,7 +156,7 @@ TEST(TerminalKeys, SequencesAndCharactersMaySpanReads) {
 
 TEST(TerminalKeys, ATimeoutDropsAnUnfinishedSequence) {
     for (const std::string& bytes : {std::string("\x1b["), std::string("\x1b[1;"), std::string("\x1bO"),
-                                     std::string("\xe2\x82")}) {
+                                     std::string("\xe2\x82"), std::string("\x1b_Gi=31;O"), std::string("\x1b_G\x1b")}) {
         pc::TerminalKeyDecoder d;
         std::vector<TermInput> out;
         for (char b : bytes) d.feed(static_cast<std::uint8_t>(b), out);

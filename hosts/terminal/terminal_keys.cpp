@@ -74,6 +74,8 @@ void TerminalKeyDecoder::feed(std::uint8_t byte, std::vector<TermInput>& out) {
             else if (byte < 0x20) ground(byte, out);
             break;
         case State::Utf8: utf8(byte, out); break;
+        case State::Apc:
+        case State::ApcEscape: apc(byte, out); break;
     }
 }
 
@@ -108,6 +110,8 @@ void TerminalKeyDecoder::escape(std::uint8_t byte, std::vector<TermInput>& out) 
         params_.clear();
     } else if (byte == 'O') {
         state_ = State::Ss3;
+    } else if (byte == '_') {
+        state_ = State::Apc;
     } else {
         // Esc followed by something that starts no sequence (Alt with a key,
         // or Esc typed just before another key): the Esc, then that key.
@@ -132,7 +136,22 @@ void TerminalKeyDecoder::csi(std::uint8_t byte, std::vector<TermInput>& out) {
     }
 }
 
+// An answer's string, up to the string terminator ESC \\; an Esc followed by
+// anything else leaves it unfinished and starts what follows.
+void TerminalKeyDecoder::apc(std::uint8_t byte, std::vector<TermInput>& out) {
+    if (state_ == State::Apc) {
+        if (byte == kEsc) state_ = State::ApcEscape;
+    } else if (byte == '\\') {
+        state_ = State::Ground;
+    } else {
+        state_ = State::Escape;
+        escape(byte, out);
+    }
+}
+
 void TerminalKeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<TermInput>& out) {
+    // A private marker starts the parameters of an answer, never of a key.
+    if (!params_.empty() && params_[0] >= '<' && params_[0] <= '?') return;
     const std::uint8_t s = final_byte == '~' ? tilde_key_scan(first_parameter(params_)) : cursor_key_scan(final_byte);
     if (s != 0) out.push_back(extended(s));
 }

@@ -10,6 +10,11 @@
 // waits that long and then calls timeout(). Sequences of keys the old
 // keyboard did not have (Insert, Page Up, modified keys we do not know),
 // malformed UTF-8 and characters outside the machine's set are dropped.
+// So are the terminal's answers to the host's queries that come too late to
+// be taken as answers (over a slow link): an APC string (ESC _ ... ESC \,
+// the kitty graphics answer) and a control sequence with a private marker
+// (CSI ? ... S, the sixel geometry; CSI ? ... c, the device attributes), which
+// no key sends.
 #pragma once
 
 #include <cstdint>
@@ -41,12 +46,13 @@ public:
     void timeout(std::vector<TermInput>& out);
 
 private:
-    enum class State { Ground, Escape, Csi, Ss3, LinuxFunction, Utf8 };
+    enum class State { Ground, Escape, Csi, Ss3, LinuxFunction, Utf8, Apc, ApcEscape };
 
     void ground(std::uint8_t byte, std::vector<TermInput>& out);
     void escape(std::uint8_t byte, std::vector<TermInput>& out);
     void csi(std::uint8_t byte, std::vector<TermInput>& out);
     void utf8(std::uint8_t byte, std::vector<TermInput>& out);
+    void apc(std::uint8_t byte, std::vector<TermInput>& out);
     void finish_csi(std::uint8_t final_byte, std::vector<TermInput>& out);
     void start_utf8(std::uint8_t byte);
 
