@@ -593,6 +593,58 @@ def run_program_time_on_a_silent_terminal(tmux, bin_dir):
               found.group(1), wall_ms, unasked_ms))
 
 
+def run_on_a_made_up_terminal(argv, answer_after=None, answer=b"", typed=b"", typed_after=0.0, timeout=20.0):
+    """Runs argv on a pseudo-terminal of 80x25 cells that answers the host's
+    queries with `answer`, `answer_after` seconds after they came (never if
+    None), and types `typed` `typed_after` seconds after the start; returns
+    the exit code and all that the program wrote."""
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    env = dict(os.environ, TERM="xterm-256color", LC_CTYPE="C.UTF-8")
+    env.pop("LC_ALL", None)
+    process = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, env=env, start_new_session=True)
+    os.close(slave)
+    written, started, asked_at = bytearray(), time.monotonic(), None
+    try:
+        while process.poll() is None or select.select([master], [], [], 0.1)[0]:
+            check(time.monotonic() - started < timeout, "%s did not end" % argv[0])
+            if select.select([master], [], [], 0.02)[0]:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:
+                    break  # the program has ended and closed the terminal
+                written += chunk
+            now = time.monotonic()
+            if asked_at is None and b"\x1b[c" in written:
+                asked_at = now
+            if answer_after is not None and asked_at is not None and now - asked_at >= answer_after:
+                os.write(master, answer)
+                answer_after = None
+            if typed and now - started >= typed_after:
+                os.write(master, typed)
+                typed = b""
+    finally:
+        if process.poll() is None:
+            process.kill()
+        process.wait()
+        os.close(master)
+    return process.returncode, bytes(written)
+
+
+def run_answers_after_their_time(tmux, bin_dir):
+    """Answers that come after the host stopped waiting (a slow link) are no
+    keys: galton's entry holds only what was typed."""
+    grid = os.path.join(tmux.workdir, "late.txt")
+    for what, answer in (("kitty", b"\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;c"),
+                         ("sixel", b"\x1b[?2;0;1000;1000S\x1b[6;17;9t\x1b[?63;1;2;4;6;9;15;16;22;28c")):
+        code, _ = run_on_a_made_up_terminal([os.path.join(bin_dir, "galton"), "--terminal", "--speed", "100",
+                                             "--text", grid], answer_after=0.8, answer=answer,
+                                            typed=b"5\r", typed_after=1.5)
+        check(code == 0, "galton after a late %s answer ended with %s" % (what, code))
+        with open(grid, encoding="utf-8") as f:
+            check("n. 5 " in f.read(), "a late %s answer reached galton's entry" % what)
+
+
 def run_refused_without_terminal(bin_dir):
     result = subprocess.run([os.path.join(bin_dir, "hats"), "--terminal"], stdin=subprocess.DEVNULL,
                             capture_output=True, text=True)
@@ -637,6 +689,7 @@ def main():
         ("the C locale: ASCII alone", run_ascii_locale),
         ("--terminal refused without a terminal", lambda t, b: run_refused_without_terminal(b)),
         ("a terminal that never answers: its wait is no program time", run_program_time_on_a_silent_terminal),
+        ("answers that come after their time", run_answers_after_their_time),
     ]
     failed = 0
     with tempfile.TemporaryDirectory() as workdir:
