@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host_modules.h"
 #include "support/program_run.h"
 
 extern char** environ;
@@ -100,6 +101,26 @@ TEST_F(HostModulesAway, AMissingModuleIsNamedInOneLineAndExitsWith2) {
         EXPECT_EQ(r.exit_code, 2);
         EXPECT_EQ(r.stderr_text.find("hats: cannot load the " + std::string(host) + " host: "), 0u) << r.stderr_text;
         EXPECT_NE(r.stderr_text.find(std::string("hosts/") + host + ".so"), std::string::npos) << r.stderr_text;
+        EXPECT_EQ(r.stderr_text.find('\n'), r.stderr_text.size() - 1) << "one line: " << r.stderr_text;
+    }
+}
+
+// A module beside the copy that is not whole (a copy cut short, an
+// interrupted install) is named, as a missing one is, where dlopen would map
+// it all the same and end the run with SIGBUS at its first missing page.
+TEST_F(HostModulesAway, AModuleCutShortIsNamedInOneLineAndExitsWith2) {
+    const fs::path built = pc::host_module_path("terminal");
+    const fs::path beside_copy = fs::path(copied()).parent_path() / fs::relative(built, fs::path(bin_path("hats")).parent_path());
+    fs::create_directories(beside_copy.parent_path());
+    const std::string whole = testing_support::read_file(built.string());
+    ASSERT_GT(whole.size(), 100'000u);
+    for (const std::size_t kept : {std::size_t{5000}, whole.size() / 2}) {
+        SCOPED_TRACE(kept);
+        testing_support::write_file(beside_copy.string(), whole.substr(0, kept));
+        const auto r = run_command({copied(), "--terminal"});
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.stderr_text.find("hats: cannot load the terminal host: " + beside_copy.lexically_normal().string()), 0u)
+            << r.stderr_text;
         EXPECT_EQ(r.stderr_text.find('\n'), r.stderr_text.size() - 1) << "one line: " << r.stderr_text;
     }
 }

@@ -1,8 +1,13 @@
 #include "host_modules.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <vector>
 
 #include "messages.h"
 
@@ -15,6 +20,31 @@ std::filesystem::path program_folder() {
     return std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path();
 }
 
+// The bytes a module's loadable segments reach; 0 where the file is no ELF
+// file of this machine's class, which dlopen then refuses by itself. A file
+// shorter than that (a copy cut short) would be mapped by dlopen all the
+// same, and the first touch of its missing pages end the run with SIGBUS.
+std::uintmax_t bytes_the_segments_need(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    ElfW(Ehdr) header{};
+    if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return 0;
+    if (std::string_view(reinterpret_cast<const char*>(header.e_ident), SELFMAG) != ELFMAG ||
+        header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
+        header.e_phentsize != sizeof(ElfW(Phdr))) {
+        return 0;
+    }
+    std::uintmax_t needed = header.e_phoff + std::uintmax_t{header.e_phnum} * sizeof(ElfW(Phdr));
+    std::vector<ElfW(Phdr)> segments(header.e_phnum);
+    in.seekg(static_cast<std::streamoff>(header.e_phoff));
+    if (!in.read(reinterpret_cast<char*>(segments.data()), static_cast<std::streamsize>(segments.size() * sizeof(ElfW(Phdr))))) {
+        return needed;
+    }
+    for (const ElfW(Phdr)& segment : segments) {
+        if (segment.p_type == PT_LOAD) needed = std::max<std::uintmax_t>(needed, segment.p_offset + segment.p_filesz);
+    }
+    return needed;
+}
+
 }  // namespace
 
 std::string host_module_path(const std::string& name) {
@@ -23,6 +53,13 @@ std::string host_module_path(const std::string& name) {
 
 HostFactory load_host_factory(const std::string& name, std::string& error) {
     const std::string path = host_module_path(name);
+    std::error_code no_size;
+    const std::uintmax_t size = std::filesystem::file_size(path, no_size);
+    if (const std::uintmax_t needed = bytes_the_segments_need(path); !no_size && size < needed) {
+        error = formatted(_("cannot load the %s host: %s is cut short (%ju of its %ju bytes)"), name.c_str(), path.c_str(),
+                          size, needed);
+        return nullptr;
+    }
     // Every symbol resolved now, so that a missing one is told here rather
     // than ending the run at its first use.
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
