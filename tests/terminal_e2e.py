@@ -29,6 +29,9 @@ import termios
 import time
 
 COLS, ROWS = 100, 40  # the picture takes 80x25 cells; the shell's lines go below
+PICTURE_COLS, PICTURE_ROWS = 80, 25
+# Black as each kind of terminal colour selects it: ANSI, 256 colours, 24-bit.
+BLACKS = ("40", "48;5;16", "48;2;0;0;0")
 # How long the terminal host waits for the answer to its query, and for the
 # input to fall quiet at the end.
 QUERY_TIMEOUT_MS, DISCARD_QUIET_MS = 400, 50
@@ -77,9 +80,10 @@ class Tmux:
         args = ["capture-pane", "-p", "-t", name] + (["-e"] if colours else [])
         return self.tmux(*args).split("\n")
 
-    def capture_text(self, name):
-        """The pane with its colours: tmux writes a colour where it changes."""
-        return self.tmux("capture-pane", "-p", "-e", "-t", name)
+    def capture_text(self, name, whole_lines=False):
+        """The pane with its colours: tmux writes a colour where it changes;
+        whole_lines keeps the blanks at the ends of the lines."""
+        return self.tmux("capture-pane", "-p", "-e", *(["-N"] if whole_lines else []), "-t", name)
 
     def keys(self, name, *keys, literal=False):
         self.tmux("send-keys", "-t", name, *(["-l"] if literal else []), *keys)
@@ -140,6 +144,71 @@ def headless_grid(bin_dir, program, keys, extra=()):
             return f.read().split("\n")[:25]
 
 
+def picture_at(size=(COLS, ROWS)):
+    """The top-left cell of the picture, from 0: centred on the terminal."""
+    return (size[0] - PICTURE_COLS) // 2, (size[1] - PICTURE_ROWS) // 2
+
+
+def picture_lines(screen, size=(COLS, ROWS)):
+    """The picture's lines, cut out of the pane where it stands centred."""
+    left, top = picture_at(size)
+    return [line[left:left + PICTURE_COLS] for line in screen[top:top + PICTURE_ROWS]]
+
+
+def background_after(parameters, background):
+    """The background after an SGR sequence: the parameters that select it,
+    '' for the terminal's own."""
+    p = parameters.split(";")
+    i = 0
+    while i < len(p):
+        if p[i] in ("", "0", "49"):
+            background = ""
+        elif p[i].isdigit() and (40 <= int(p[i]) <= 47 or 100 <= int(p[i]) <= 107):
+            background = p[i]
+        elif p[i] in ("38", "48") and i + 1 < len(p):
+            length = 3 if p[i + 1] == "5" else 5
+            if p[i] == "48":
+                background = ";".join(p[i:i + length])
+            i += length - 1
+        i += 1
+    return background
+
+
+def cells_with_backgrounds(capture):
+    """A pane captured with its colours, as rows of (character, background)."""
+    rows, background = [], ""
+    for line in capture.split("\n"):
+        cells = []
+        for m in re.finditer(r"\x1b\[([0-9;]*)m|(.)", line):
+            if m.group(1) is not None:
+                background = background_after(m.group(1), background)
+            else:
+                cells.append((m.group(2), background))
+        rows.append(cells)
+    return rows
+
+
+def check_black_border(tmux, name, size=(COLS, ROWS), what=""):
+    """Every cell around the picture is blank in one black, the black of the
+    picture's own black cells; returns that black."""
+    cells = cells_with_backgrounds(tmux.capture_text(name, whole_lines=True))
+    left, top = picture_at(size)
+    border = set()
+    for y in range(size[1]):
+        for x in range(size[0]):
+            if left <= x < left + PICTURE_COLS and top <= y < top + PICTURE_ROWS:
+                continue
+            ch, background = cells[y][x] if y < len(cells) and x < len(cells[y]) else (" ", "")
+            check(ch == " " and background in BLACKS, "%s: the border cell at column %d, row %d is %r on %r" % (
+                what, x + 1, y + 1, ch, background or "the terminal's background"))
+            border.add(background)
+    check(len(border) == 1, "%s: the border is in more than one colour: %r" % (what, border))
+    black = border.pop()
+    picture = [background for row in cells[top:top + PICTURE_ROWS] for _, background in row[left:left + PICTURE_COLS]]
+    check(black in picture, "%s: the border's black %r is none of the picture's colours" % (what, black))
+    return black
+
+
 def foreground_before(text, needle):
     """The last foreground colour selected before `needle` in a capture."""
     end = text.index(needle)
@@ -198,6 +267,8 @@ def run_hats(tmux, bin_dir):
     wait_for("the title", screen_shows(tmux, name, "IL PROBLEMA DEI CAPPELLI"))
     check(foreground_before(tmux.capture_text(name), "IL PROBLEMA") == "93",
           "the title is not light yellow (ANSI 93) text")
+    black = check_black_border(tmux, name, what="hats' title")
+    check(black == "40", "the text screen's black is not ANSI black but %r" % black)
     tmux.keys(name, "x")
     wait_for("the trials prompt", screen_shows(tmux, name, "NUMERO DELLE PROVE"))
     x, y = tmux.cursor(name)
@@ -215,12 +286,15 @@ def run_hats(tmux, bin_dir):
     tmux.keys(name, "5", "Enter")
     grid = headless_grid(bin_dir, "hats", "x150\n5\n{wait 100000}y")
     wait_for("the last trial", screen_shows(tmux, name, grid[3].strip()), timeout=60)
-    screen = tmux.capture(name)
-    check_text_at_cells(screen, grid, what="hats waiting for the last key")
+    check_text_at_cells(picture_lines(tmux.capture(name)), grid, what="hats waiting for the last key")
+    black = check_black_border(tmux, name, what="hats' results")
+    check(black == "48;5;16", "the symbols' black is not the 256 colours' black but %r" % black)
     tmux.keys(name, "y")
     check(finished(d) == 0, "hats did not end with 0")
-    check_text_at_cells(tmux.capture(name), grid, what="hats after its end")
-    check(tmux.cursor_row(name) == 25, "the cursor is not below the picture but on row %d" % (tmux.cursor_row(name) + 1))
+    check_text_at_cells(picture_lines(tmux.capture(name)), grid, what="hats after its end")
+    below = picture_at()[1] + PICTURE_ROWS
+    check(tmux.cursor(name) == (0, below), "the cursor is not at the start of the row below the picture but at %r" % (
+        tmux.cursor(name),))
 
 
 def run_galton_with_a_key_script(tmux, bin_dir):
@@ -233,8 +307,9 @@ def run_galton_with_a_key_script(tmux, bin_dir):
     with open(text_dump, encoding="utf-8") as f:
         check(f.read().split("\n")[:25] == grid, "the --text dump differs from a headless run's")
     # Four-colour screen: 40 columns, each two terminal columns wide.
-    check_runs_at_cells(tmux.capture(name), grid, what="galton's final screen")
-    check(tmux.cursor_row(name) == 25, "the cursor is not below the picture")
+    check_runs_at_cells(picture_lines(tmux.capture(name)), grid, what="galton's final screen")
+    check_black_border(tmux, name, what="galton's final screen")
+    check(tmux.cursor_row(name) == picture_at()[1] + PICTURE_ROWS, "the cursor is not below the picture")
 
 
 def run_recording(tmux, bin_dir):
@@ -263,7 +338,8 @@ def run_dice_in_a_terminal_without_display(tmux, bin_dir):
     with open(text_dump, encoding="utf-8") as f:
         grid = f.read().split("\n")[:25]
     check(grid[2][24:29] == "30000", "the grid shows %r" % grid[2])
-    check_text_at_cells(tmux.capture(name), grid, what="dice's final screen")
+    check_text_at_cells(picture_lines(tmux.capture(name)), grid, what="dice's final screen")
+    check(check_black_border(tmux, name, what="dice") == "48;2;0;0;0", "the border is not 24-bit black")
     check(re.search(r"\x1b\[[0-9;]*38;2;", tmux.capture_text(name)), "no 24-bit colour although the terminal has it")
     with open(stats) as f:
         figures = f.read()
@@ -325,10 +401,24 @@ def run_signal_with_data(tmux, bin_dir):
     check(lines[0] == "ball,bin" and lines[-1] == "" and len(lines) >= 4, "the rows: %r" % lines[:5])
 
 
+def label_at(tmux, name, label, size):
+    """Where `label` stands on the picture (column and row from 0), or None."""
+    for row, line in enumerate(picture_lines(tmux.capture(name), size)):
+        if label in line:
+            return line.index(label), row
+    return None
+
+
 def run_resize(tmux, bin_dir):
     name = "resize"
     tmux.start(name, shlex.quote(os.path.join(bin_dir, "galton")) + " --terminal --keys '1499\\n'")
     wait_for("the board", screen_shows(tmux, name, "Piano"))
+    on_the_picture = label_at(tmux, name, "Piano", (COLS, ROWS))
+    check(on_the_picture, "the board is not centred in %dx%d" % (COLS, ROWS))
+    larger = (COLS + 21, ROWS + 5)
+    tmux.tmux("resize-window", "-t", name, "-x", str(larger[0]), "-y", str(larger[1]))
+    wait_for("the board centred in %dx%d" % larger, lambda: label_at(tmux, name, "Piano", larger) == on_the_picture)
+    check_black_border(tmux, name, larger, what="galton after a resize")
     tmux.tmux("resize-window", "-t", name, "-x", "70", "-y", "20")
     wait_for("the message for a small terminal", screen_shows(tmux, name, "at least 80x25"))
     check(not screen_shows(tmux, name, "Piano")(), "the picture stays in a terminal too small for it")
@@ -458,7 +548,7 @@ def run_suspend(tmux, bin_dir):
     time.sleep(0.2)
     check(read_file(os.path.join(d, "exit")).strip() == "0", "galton did not end with 0 after fg")
     grid = headless_grid(bin_dir, "galton", "30\n")
-    check_runs_at_cells(tmux.capture(name), grid, only=[[c.isdigit() for c in r] for r in grid],
+    check_runs_at_cells(picture_lines(tmux.capture(name)), grid, only=[[c.isdigit() for c in r] for r in grid],
                         what="galton's counts after fg")
     program_ms = int(re.search(r"program time (\d+) ms", read_file(stats)).group(1))
     headless_ms = int(re.search(r"program time (\d+) ms", subprocess.run(

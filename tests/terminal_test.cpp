@@ -204,6 +204,24 @@ TEST(TerminalLayout, TheSmallestTerminal) {
     EXPECT_FALSE(pc::terminal_fits(0, 0));
 }
 
+// The picture in the middle of a larger terminal, as a monitor shows its
+// screen; a terminal too small for it keeps it at the top left.
+TEST(TerminalLayout, ThePictureIsCentred) {
+    struct Case {
+        int cols, rows, term_cols, term_rows;
+        pc::CellOffset at;
+    };
+    const std::vector<Case> cases = {
+        {80, 25, 80, 25, {0, 0}},   {80, 25, 100, 40, {10, 7}}, {80, 25, 81, 26, {0, 0}},
+        {80, 25, 83, 28, {1, 1}},   {80, 25, 70, 20, {0, 0}},   {80, 25, 90, 10, {5, 0}},
+        {160, 50, 170, 61, {5, 5}}, {80, 25, 0, 0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pc::centred_offset(c.cols, c.rows, c.term_cols, c.term_rows), c.at)
+            << c.cols << "x" << c.rows << " on " << c.term_cols << "x" << c.term_rows;
+    }
+}
+
 TEST(TerminalLayout, ImagesKeepTheScreenShapeAndTheBottomRowFree) {
     struct Case {
         int cols, rows, want_cols, want_rows;
@@ -726,6 +744,33 @@ TEST(TerminalFrames, OnlyChangedCellsAreWritten) {
     pc::TermFrame other_size(6, 3);
     pc::append_frame_update(&a, other_size, 1, 1, out);
     EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 18) << "a frame of another size is written whole";
+}
+
+// The border: every cell around the picture a blank in the border colour,
+// none of the picture's cells touched, nothing where the picture fills the
+// terminal.
+TEST(TerminalFrames, TheBorderPaintsEveryCellAroundThePicture) {
+    const pc::TermColour black{pc::TermColour::Kind::Rgb, 0};
+    const std::string sgr = pc::sgr_colours(black, black);
+    const std::string painted = " |" + sgr.substr(2, sgr.size() - 3);
+    struct Case {
+        int term_cols, term_rows;
+        pc::CellOffset at;
+    };
+    constexpr int kCols = 4, kRows = 3;
+    for (const Case& c : std::vector<Case>{{12, 7, {3, 2}}, {5, 3, {1, 0}}, {4, 6, {0, 3}}, {9, 9, {0, 0}}}) {
+        ScreenModel screen(c.term_cols, c.term_rows);
+        screen.play(pc::border_cells(black, c.at, kCols, kRows, c.term_cols, c.term_rows));
+        for (int row = 0; row < c.term_rows; ++row) {
+            for (int col = 0; col < c.term_cols; ++col) {
+                const bool on_picture =
+                    col >= c.at.left && col < c.at.left + kCols && row >= c.at.top && row < c.at.top + kRows;
+                EXPECT_EQ(screen.cell(col, row), on_picture ? "" : painted)
+                    << c.term_cols << "x" << c.term_rows << " at " << col << "," << row;
+            }
+        }
+    }
+    EXPECT_EQ(pc::border_cells(black, {0, 0}, kCols, kRows, kCols, kRows), "") << "no border around a picture that fills it";
 }
 
 #ifdef PC_TEST_CHAFA

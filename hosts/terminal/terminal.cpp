@@ -6,7 +6,9 @@
 // iTerm2), otherwise as symbols with the characters of the text grid written
 // over them as text. Only cells that changed are written, at most about 30
 // times a second, and every picture that stays on screen for a frame or more
-// is shown. Keys come from the terminal in raw mode and from the key script;
+// is shown. In a terminal larger than the picture, the picture stands in
+// the middle with the PC's black border around it, as on a monitor. Keys
+// come from the terminal in raw mode and from the key script;
 // time is real (RealClock, --speed). At the end the last picture stays, the
 // prompt returns below it and the terminal is as it was.
 #include <poll.h>
@@ -357,8 +359,10 @@ private:
     }
 
     // Starts a fresh screen when the layout differs from what is shown;
-    // returns the frame shown, if the new one can be written over it.
-    const TermFrame* prepare(ShownScreen::Kind kind, VideoMode mode, const PictureLayout& layout, std::string& out) {
+    // returns the frame shown, if the new one can be written over it. The
+    // picture lies at `at`, the prompt goes below it at the end.
+    const TermFrame* prepare(ShownScreen::Kind kind, VideoMode mode, const PictureLayout& layout, CellOffset at,
+                             std::string& out) {
         const bool same = shown_.kind == kind && shown_.mode == mode && shown_.layout == layout &&
                           shown_.cols == size_.cols && shown_.rows == size_.rows;
         if (same) return &shown_.frame;
@@ -369,7 +373,7 @@ private:
         shown_.frame = TermFrame{};
         // A fatal signal leaves the prompt below the picture too.
         device_.set_exit_sequence(end_of_any_image() + kEndUpdate + "\x1b[0m" + kShowCursor +
-                                  cursor_to(1, layout.rows) + "\r\n");
+                                  cursor_to(1, at.top + layout.rows) + "\r\n");
         return nullptr;
     }
 
@@ -385,7 +389,8 @@ private:
 
     void draw_too_small(std::string& out) {
         if (shown_.kind == ShownScreen::Kind::TooSmall && shown_.cols == size_.cols && shown_.rows == size_.rows) return;
-        prepare(ShownScreen::Kind::TooSmall, VideoMode::Text80, PictureLayout{size_.cols, 1, 1, 1, 0}, out);
+        prepare(ShownScreen::Kind::TooSmall, VideoMode::Text80, PictureLayout{size_.cols, 1, 1, 1, 0}, CellOffset{},
+                out);
         std::string message = formatted(_("Please make this terminal at least %dx%d (it is %dx%d)"), kMinTerminalCols,
                                         kMinTerminalRows, size_.cols, size_.rows);
         if (size_.cols > 0) message = std::string(utf8::first_characters(message, static_cast<std::size_t>(size_.cols)));
@@ -395,18 +400,22 @@ private:
 
     void draw_text_screen(const Machine& m, std::string& out) {
         const PictureLayout layout = screen_layout(VideoMode::Text80, size_.cols, size_.rows);
-        const TermFrame* shown = prepare(ShownScreen::Kind::Cells, VideoMode::Text80, layout, out);
+        const CellOffset at = centred_offset(layout.cols, layout.rows, size_.cols, size_.rows);
+        const TermFrame* shown = prepare(ShownScreen::Kind::Cells, VideoMode::Text80, layout, at, out);
+        if (!shown) out += border_around(layout, at, text_screen_depth(abilities_.depth));
         TermFrame frame = text_screen_frame(m, abilities_.depth);
-        append_frame_update(shown, frame, 1, 1, out, &charset_);
+        append_frame_update(shown, frame, at.left + 1, at.top + 1, out, &charset_);
         const auto [col, row] = cursor_of(m);
-        out += cursor_to(col, row);
+        out += cursor_to(at.left + col, at.top + row);
         out += kShowCursor;
         shown_.frame = std::move(frame);
     }
 
     void draw_symbols(const Machine& m, std::string& out) {
         const PictureLayout layout = screen_layout(m.mode(), size_.cols, size_.rows);
-        const TermFrame* shown = prepare(ShownScreen::Kind::Cells, m.mode(), layout, out);
+        const CellOffset at = centred_offset(layout.cols, layout.rows, size_.cols, size_.rows);
+        const TermFrame* shown = prepare(ShownScreen::Kind::Cells, m.mode(), layout, at, out);
+        if (!shown) out += border_around(layout, at, abilities_.depth);
         Picture picture = render_picture(m);
         const std::vector<OverlayChar> overlay = lift_text_overlay(m, layout, picture);
         Picture cells = scaled_picture(picture, layout.cols * kSymbolCellPixels, layout.rows * kSymbolCellPixels);
@@ -414,8 +423,14 @@ private:
         TermFrame frame = painter_->symbols(cells, layout.cols, layout.rows);  // a copy, to write the text over
         apply_overlay(overlay, picture.palette, abilities_.depth, frame);
         out += kHideCursor;
-        append_frame_update(shown, frame, 1, 1, out, &charset_);
+        append_frame_update(shown, frame, at.left + 1, at.top + 1, out, &charset_);
         shown_.frame = std::move(frame);
+    }
+
+    // The PC's border around a picture of cells, in black as the picture's
+    // colours (`depth`) give it.
+    std::string border_around(const PictureLayout& layout, CellOffset at, ColourDepth depth) const {
+        return border_cells(terminal_colour(Rgb{0, 0, 0}, depth), at, layout.cols, layout.rows, size_.cols, size_.rows);
     }
 
     // The room for a picture: the terminal's cells, their pixels (from
@@ -441,7 +456,7 @@ private:
             return;
         }
         const PictureLayout layout{g.cols, g.rows, 1, 1, Machine::kColumns};
-        const bool fresh = prepare(ShownScreen::Kind::Image, m.mode(), layout, out) == nullptr ||
+        const bool fresh = !prepare(ShownScreen::Kind::Image, m.mode(), layout, CellOffset{g.left, g.top}, out) ||
                            !(shown_geometry_ == g) || sent_picture_.palette != picture.palette;
         if (fresh) out += border_fill();
         out += kHideCursor;
@@ -518,7 +533,9 @@ private:
     // screen's columns: the picture scaled to the cells, by the terminal.
     void draw_scaled_image(const Machine& m, const Picture& picture, std::string& out) {
         const PictureLayout layout = pixel_layout(size_.cols, size_.rows);
-        prepare(ShownScreen::Kind::Image, m.mode(), layout, out);
+        // Centred above the bottom row, which the picture leaves free.
+        const CellOffset at = centred_offset(layout.cols, layout.rows, size_.cols, std::max(1, size_.rows - 1));
+        if (!prepare(ShownScreen::Kind::Image, m.mode(), layout, at, out)) out += border_fill();
         int cell_width = 0, cell_height = 0;
         if (abilities_.pixels == PixelProtocol::Sixel) {
             // Sixels are drawn pixel for pixel: the image must be as large as its cells.
@@ -535,7 +552,7 @@ private:
         out += kHideCursor;
         // Earlier frames would stay in the terminal's memory under the new one.
         if (abilities_.pixels == PixelProtocol::Kitty) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
-        out += cursor_to(1, 1);
+        out += cursor_to(at.left + 1, at.top + 1);
         out += painter_->image(picture, layout.cols, layout.rows, cell_width, cell_height);
     }
 

@@ -147,6 +147,32 @@ PictureLayout screen_layout(VideoMode mode, int term_cols, int term_rows) {
     return l;
 }
 
+CellOffset centred_offset(int cols, int rows, int term_cols, int term_rows) {
+    return CellOffset{std::max(0, (term_cols - cols) / 2), std::max(0, (term_rows - rows) / 2)};
+}
+
+std::string border_cells(const TermColour& colour, CellOffset at, int cols, int rows, int term_cols, int term_rows) {
+    std::string out;
+    // Each run of border cells on a row from its first cell, with a cursor
+    // move of its own: a run that ends in the last column leaves the cursor
+    // waiting to wrap, and the next character would scroll the terminal.
+    const auto run = [&](int row, int from, int to) {
+        if (to <= from) return;
+        out += cursor_to(from + 1, row + 1);
+        out.append(static_cast<std::size_t>(to - from), ' ');
+    };
+    for (int row = 0; row < term_rows; ++row) {
+        if (row < at.top || row >= at.top + rows) {
+            run(row, 0, term_cols);
+        } else {
+            run(row, 0, std::min(at.left, term_cols));
+            run(row, std::max(0, at.left + cols), term_cols);
+        }
+    }
+    if (out.empty()) return out;
+    return sgr_colours(colour, colour) + out + "\x1b[0m";
+}
+
 PictureLayout pixel_layout(int term_cols, int term_rows) {
     PictureLayout l;
     const int usable_rows = std::max(1, term_rows - 1);
@@ -281,8 +307,12 @@ void apply_overlay(const std::vector<OverlayChar>& overlay, const std::vector<Rg
     }
 }
 
+ColourDepth text_screen_depth(ColourDepth depth) {
+    return depth == ColourDepth::Direct ? ColourDepth::Direct : ColourDepth::Ansi16;
+}
+
 TermFrame text_screen_frame(const Machine& m, ColourDepth depth) {
-    const ColourDepth text_depth = depth == ColourDepth::Direct ? ColourDepth::Direct : ColourDepth::Ansi16;
+    const ColourDepth text_depth = text_screen_depth(depth);
     TermFrame frame(Machine::kColumns, Machine::kRows);
     for (int row = 1; row <= Machine::kRows; ++row) {
         for (int column = 1; column <= Machine::kColumns; ++column) {

@@ -9,7 +9,9 @@
 // character, so that labels and numbers read as text in an 80-column
 // terminal. A larger terminal gives the picture a whole multiple of the
 // cells; on the four-colour screen, whose 40 columns are twice as wide, a
-// grid cell takes twice as many terminal columns.
+// grid cell takes twice as many terminal columns. A terminal larger than the
+// picture shows it in its middle, the cells around it in the PC's border
+// colour.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +75,22 @@ struct PictureLayout {
 // screen cell for cell, a graphics screen as large as a whole multiple allows.
 PictureLayout screen_layout(VideoMode mode, int term_cols, int term_rows);
 
+// Where a picture of cols x rows cells lies on a terminal of term_cols x
+// term_rows, from 0: in the middle, as a monitor shows its screen, with the
+// PC's border around it; at the top left where the terminal is smaller.
+struct CellOffset {
+    int left = 0, top = 0;
+    friend bool operator==(const CellOffset&, const CellOffset&) = default;
+};
+CellOffset centred_offset(int cols, int rows, int term_cols, int term_rows);
+
+// The bytes that paint every cell of a term_cols x term_rows terminal
+// outside the picture (cols x rows cells at `at`) in `colour`: the PC's
+// border, as a monitor shows it around the screen. Spaces, not an erase,
+// which a terminal may do in its own background. Written once for each
+// size: the frame updates never touch these cells. Leaves the colours reset.
+std::string border_cells(const TermColour& colour, CellOffset at, int cols, int rows, int term_cols, int term_rows);
+
 // In pixel modes the picture takes any number of cells in the 80:25 shape
 // of the screen; it leaves the bottom row free, since a terminal may scroll
 // after an image that ends on it.
@@ -124,8 +142,11 @@ void apply_overlay(const std::vector<OverlayChar>& overlay, const std::vector<Rg
                    TermFrame& frame);
 
 // The text screen, cell for cell: its characters and the colours of their
-// attributes (24-bit where the terminal has them, the 16 ANSI colours else).
+// attributes, in text_screen_depth(depth).
 TermFrame text_screen_frame(const Machine& m, ColourDepth depth);
+// The colours of the text screen on a terminal of `depth`: 24-bit where it
+// has them, the 16 ANSI colours else.
+ColourDepth text_screen_depth(ColourDepth depth);
 
 // The bytes of "select these colours" (SGR).
 std::string sgr_colours(const TermColour& fg, const TermColour& bg);
