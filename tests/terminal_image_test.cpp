@@ -1,9 +1,12 @@
 // Pictures for image terminals: the whole-number scales and where the
-// picture goes, and the kitty commands read back (chunks, keys, base64,
-// zlib) into the pixels they carry.
+// picture goes, and the kitty commands (chunks, keys, base64, zlib) and
+// sixel images (libsixel's decoder) read back into the pixels they carry.
 #include <gtest/gtest.h>
 #include <glib.h>
+#include <sixel.h>
 #include <zlib.h>
+
+#include <cstdlib>
 
 #include <map>
 #include <string>
@@ -166,22 +169,116 @@ TEST(TerminalImage, OnlyTheChangedRectangleIsSentAgain) {
 TEST(TerminalImage, APictureOnWholeCellsHasTheBorderAroundIt) {
     const pc::Picture p = galton_like();
     const pc::ImageGeometry g = pc::image_geometry(p.width, p.height, pc::ImageRoom{80, 25, 9, 17, 0, 0});
-    const std::vector<std::uint8_t> rgba = pc::cell_rgba(p, g, 9, 17);
-    const int width = g.cols * 9, height = g.rows * 17;
-    ASSERT_EQ(rgba.size(), static_cast<std::size_t>(width) * height * 4);
-    const std::vector<std::uint8_t> inside = expected_rgb(p, g.scale_x, g.scale_y, pc::PixelRect{0, 0, p.width, p.height});
-    const pc::Rgb border = pc::pixel_colour(p, 0);
+    const pc::Picture cells = pc::cell_picture(p, g, 9, 17);
+    ASSERT_EQ(cells.width, g.cols * 9);
+    ASSERT_EQ(cells.height, g.rows * 17);
+    EXPECT_EQ(cells.palette, p.palette);
+    for (int y = 0; y < cells.height; ++y) {
+        for (int x = 0; x < cells.width; ++x) {
+            const std::uint8_t got = cells.index[static_cast<std::size_t>(y) * cells.width + x];
+            const bool inside = x < g.width && y < g.height;
+            const std::uint8_t want =
+                inside ? p.index[static_cast<std::size_t>(y / g.scale_y) * p.width + x / g.scale_x] : 0;
+            ASSERT_EQ(got, want) << x << "," << y << (inside ? " in the picture" : " in the border");
+        }
+    }
+}
+
+// A picture of distinct rows: row y holds colour y % 4 with a mark of colour
+// (y + 1) % 4 at column y % width, so that every row and column is told apart.
+pc::Picture striped(int width, int height) {
+    pc::Picture p;
+    p.width = width;
+    p.height = height;
+    p.palette = {{0, 0, 0}, {85, 255, 85}, {255, 85, 85}, {255, 255, 85}};
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t* got = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-            if (x < g.width && y < g.height) {
-                const std::uint8_t* want = &inside[(static_cast<std::size_t>(y) * g.width + x) * 3];
-                ASSERT_TRUE(got[0] == want[0] && got[1] == want[1] && got[2] == want[2]) << x << "," << y;
-            } else {
-                ASSERT_TRUE(got[0] == border.r && got[1] == border.g && got[2] == border.b) << x << "," << y;
+        for (int x = 0; x < width; ++x) p.index.push_back(static_cast<std::uint8_t>((x == y % width ? y + 1 : y) % 4));
+    }
+    return p;
+}
+
+TEST(TerminalImage, ASixelBlockIsWholeBandsWithThePictureBelowIt) {
+    const pc::Picture whole = striped(30, 40);
+    struct Case {
+        const char* what;
+        int x, y, width, height, want_height;
+    };
+    const std::vector<Case> cases = {
+        {"already whole bands", 3, 0, 10, 12, 12},
+        {"19 rows of cells take 24, the picture's own below", 3, 5, 10, 19, 24},
+        {"past the picture's end: the border", 0, 30, 30, 10, 12},
+        {"one row", 29, 39, 1, 1, 6},
+    };
+    for (const Case& c : cases) {
+        const pc::Picture b = pc::sixel_block(whole, c.x, c.y, c.width, c.height);
+        ASSERT_EQ(b.width, c.width) << c.what;
+        ASSERT_EQ(b.height, c.want_height) << c.what;
+        EXPECT_EQ(b.palette, whole.palette) << c.what;
+        for (int y = 0; y < b.height; ++y) {
+            for (int x = 0; x < b.width; ++x) {
+                const int wy = c.y + y;
+                const std::uint8_t want = wy < whole.height ? whole.index[static_cast<std::size_t>(wy) * whole.width + c.x + x] : 0;
+                ASSERT_EQ(b.index[static_cast<std::size_t>(y) * b.width + x], want) << c.what << ": " << x << "," << y;
             }
         }
     }
+}
+
+TEST(TerminalImage, ASixelImageCarriesEachPixelInItsOwnColour) {
+    for (const int height : {6, 24, 200}) {
+        const pc::Picture p = striped(77, height);
+        const std::string bytes = pc::sixel_image(p);
+        ASSERT_EQ(bytes.rfind("\x1bP", 0), 0u) << "a sixel image starts with DCS";
+        unsigned char* pixels = nullptr;
+        unsigned char* palette = nullptr;
+        int width = 0, got_height = 0, colours = 0;
+        ASSERT_TRUE(SIXEL_SUCCEEDED(sixel_decode_raw(reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data())),
+                                                     static_cast<int>(bytes.size()), &pixels, &width, &got_height,
+                                                     &palette, &colours, nullptr)));
+        EXPECT_EQ(width, p.width);
+        EXPECT_EQ(got_height, p.height);
+        // Each of the screen's colours is one register, as near as the
+        // sixel percentages come (85 is sent as 33 %); every pixel names
+        // the register of its own colour.
+        for (int y = 0; y < std::min(got_height, p.height); ++y) {
+            for (int x = 0; x < std::min(width, p.width); ++x) {
+                const std::uint8_t want = p.index[static_cast<std::size_t>(y) * p.width + x];
+                const unsigned char got = pixels[static_cast<std::size_t>(y) * width + x];
+                ASSERT_LT(got, colours);
+                const unsigned char* rgb = &palette[got * 3];
+                const pc::Rgb c = p.palette[want];
+                ASSERT_TRUE(std::abs(rgb[0] - c.r) <= 1 && std::abs(rgb[1] - c.g) <= 1 && std::abs(rgb[2] - c.b) <= 1)
+                    << x << "," << y << ": colour " << int(want) << " came back as " << int(rgb[0]) << ","
+                    << int(rgb[1]) << "," << int(rgb[2]);
+            }
+        }
+        free(pixels);
+        free(palette);
+    }
+}
+
+TEST(TerminalImage, ALargeChangeGoesInBandsOfOneEscapeSequenceEach) {
+    // Rows too varied to pack into one sequence of 4096 bytes.
+    pc::Picture p = striped(320, 200);
+    for (std::size_t i = 0; i < p.index.size(); ++i) p.index[i] = static_cast<std::uint8_t>((i * 2654435761u >> 13) % 4);
+    const pc::ImageGeometry g = pc::image_geometry(p.width, p.height, pc::ImageRoom{80, 25, 9, 17, 0, 0});
+    const pc::PixelRect r{10, 20, 300, 150};
+    const std::string bytes = pc::kitty_region(p, g, r, 7);
+    EXPECT_EQ(bytes.find("m=1"), std::string::npos) << "no edit in chunks";
+    const std::vector<KittyCommand> commands = read_kitty(bytes);
+    ASSERT_GT(commands.size(), 1u);
+    int y = r.y * g.scale_y;
+    std::vector<std::uint8_t> pixels;
+    for (const KittyCommand& c : commands) {
+        EXPECT_EQ(c.keys.at("a"), "f");
+        EXPECT_EQ(c.keys.at("x"), std::to_string(r.x * g.scale_x));
+        EXPECT_EQ(c.keys.at("y"), std::to_string(y)) << "the bands follow each other";
+        EXPECT_EQ(c.keys.at("s"), std::to_string(r.width * g.scale_x));
+        y += std::stoi(c.keys.at("v"));
+        pixels.insert(pixels.end(), c.pixels.begin(), c.pixels.end());
+    }
+    EXPECT_EQ(y, (r.y + r.height) * g.scale_y);
+    EXPECT_EQ(pixels, expected_rgb(p, g.scale_x, g.scale_y, r));
 }
 
 }  // namespace

@@ -474,15 +474,15 @@ private:
                                   cursor_to(1, g.top + g.rows + 1) + "\r\n");
     }
 
-    // Sixel: the whole picture when fresh, else the cells that changed (chafa
-    // leaves the pixels below an image's last row as they are, so that a
-    // band of six never paints over the row below).
+    // Sixel: the whole picture when fresh, else the cells that changed. Each
+    // image is whole bands of six rows (sixel_block): the last band reaches
+    // into the row below with the pixels already there.
     void append_sixel(const Picture& picture, const ImageGeometry& g, bool fresh, std::string& out) {
         const ImageRoom room = image_room();
         const int cw = room.cell_width, ch = room.cell_height;
-        const std::vector<std::uint8_t> whole = cell_rgba(picture, g, cw, ch);
+        const Picture whole = cell_picture(picture, g, cw, ch);
         if (fresh) {
-            out += painter_->exact_image(whole, g.cols, g.rows, cw, ch);
+            out += sixel_image(sixel_block(whole, 0, 0, whole.width, whole.height));
             return;
         }
         // Each run of cell rows with changes on its own: a ball falling and a
@@ -510,20 +510,13 @@ private:
     }
 
     // The cells of rows r0..r1 that hold the screen columns of `changed`.
-    void append_sixel_cells(const std::vector<std::uint8_t>& whole, const ImageGeometry& g, const PixelRect& changed,
-                            int r0, int r1, std::string& out) {
+    void append_sixel_cells(const Picture& whole, const ImageGeometry& g, const PixelRect& changed, int r0, int r1,
+                            std::string& out) {
         const ImageRoom room = image_room();
         const int cw = room.cell_width, ch = room.cell_height;
         const int c0 = changed.x * g.scale_x / cw, c1 = std::min(g.cols - 1, ((changed.x + changed.width) * g.scale_x - 1) / cw);
-        const int width = (c1 - c0 + 1) * cw, stride = g.cols * cw * 4;
-        std::vector<std::uint8_t> part;
-        part.reserve(static_cast<std::size_t>(width) * (r1 - r0 + 1) * ch * 4);
-        for (int y = r0 * ch; y < (r1 + 1) * ch; ++y) {
-            const auto row = whole.begin() + static_cast<std::ptrdiff_t>(y) * stride + c0 * cw * 4;
-            part.insert(part.end(), row, row + width * 4);
-        }
         out += cursor_to(g.left + c0 + 1, g.top + r0 + 1);
-        out += painter_->exact_image(part, c1 - c0 + 1, r1 - r0 + 1, cw, ch);
+        out += sixel_image(sixel_block(whole, c0 * cw, r0 * ch, (c1 - c0 + 1) * cw, (r1 - r0 + 1) * ch));
     }
 
     // The area around the picture in the screen's border colour, black.
@@ -553,7 +546,13 @@ private:
         // Earlier frames would stay in the terminal's memory under the new one.
         if (abilities_.pixels == PixelProtocol::Kitty) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
         out += cursor_to(at.left + 1, at.top + 1);
-        out += painter_->image(picture, layout.cols, layout.rows, cell_width, cell_height);
+        if (abilities_.pixels == PixelProtocol::Sixel) {
+            // Whole bands of six rows within the cells.
+            const int height = layout.rows * cell_height;
+            out += sixel_image(scaled_picture(picture, layout.cols * cell_width, std::max(6, height - height % 6)));
+        } else {
+            out += painter_->image(picture, layout.cols, layout.rows, cell_width, cell_height);
+        }
     }
 
     static constexpr int kKittyImageId = 1;

@@ -1,6 +1,7 @@
 #include "terminal_image.h"
 
 #include <glib.h>
+#include <sixel.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -113,21 +114,66 @@ ImageGeometry image_geometry(int picture_width, int picture_height, const ImageR
     return g;
 }
 
-std::vector<std::uint8_t> cell_rgba(const Picture& picture, const ImageGeometry& g, int cell_width, int cell_height) {
-    const int width = g.cols * cell_width, height = g.rows * cell_height;
-    const Rgb border = pixel_colour(picture, 0);
-    std::vector<std::uint8_t> rgba;
-    rgba.reserve(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const bool inside = x < g.width && y < g.height;
-            const Rgb c = inside ? pixel_colour(picture, picture.index[static_cast<std::size_t>(y / g.scale_y) * picture.width +
-                                                                      x / g.scale_x])
-                                 : border;
-            rgba.insert(rgba.end(), {c.r, c.g, c.b, 255});
-        }
+Picture cell_picture(const Picture& picture, const ImageGeometry& g, int cell_width, int cell_height) {
+    Picture cells;
+    cells.width = g.cols * cell_width;
+    cells.height = g.rows * cell_height;
+    cells.palette = picture.palette;
+    cells.index.assign(static_cast<std::size_t>(cells.width) * cells.height, 0);
+    for (int y = 0; y < std::min(g.height, cells.height); ++y) {
+        const std::uint8_t* from = &picture.index[static_cast<std::size_t>(y / g.scale_y) * picture.width];
+        std::uint8_t* to = &cells.index[static_cast<std::size_t>(y) * cells.width];
+        for (int x = 0; x < std::min(g.width, cells.width); ++x) to[x] = from[x / g.scale_x];
     }
-    return rgba;
+    return cells;
+}
+
+int sixel_height(int height) { return (height + 5) / 6 * 6; }
+
+Picture sixel_block(const Picture& whole, int x, int y, int width, int height) {
+    Picture block;
+    block.width = width;
+    block.height = sixel_height(height);
+    block.palette = whole.palette;
+    block.index.assign(static_cast<std::size_t>(block.width) * block.height, 0);
+    const int rows = std::min(block.height, whole.height - y);
+    for (int row = 0; row < rows; ++row) {
+        const auto from = whole.index.begin() + static_cast<std::ptrdiff_t>(y + row) * whole.width + x;
+        std::copy(from, from + width, block.index.begin() + static_cast<std::ptrdiff_t>(row) * width);
+    }
+    return block;
+}
+
+namespace {
+
+int append_sixel_bytes(char* data, int size, void* out) {
+    static_cast<std::string*>(out)->append(data, static_cast<std::size_t>(size));
+    return size;
+}
+
+}  // namespace
+
+std::string sixel_image(const Picture& picture) {
+    std::string out;
+    sixel_output_t* output = nullptr;
+    if (SIXEL_FAILED(sixel_output_new(&output, append_sixel_bytes, &out, nullptr))) return out;
+    sixel_dither_t* dither = nullptr;
+    const int colours = std::max<int>(2, static_cast<int>(picture.palette.size()));
+    if (SIXEL_SUCCEEDED(sixel_dither_new(&dither, colours, nullptr))) {
+        std::vector<unsigned char> palette(static_cast<std::size_t>(colours) * 3, 0);
+        for (std::size_t i = 0; i < picture.palette.size(); ++i) {
+            palette[i * 3] = picture.palette[i].r;
+            palette[i * 3 + 1] = picture.palette[i].g;
+            palette[i * 3 + 2] = picture.palette[i].b;
+        }
+        sixel_dither_set_palette(dither, palette.data());
+        sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
+        std::vector<unsigned char> pixels(picture.index.begin(), picture.index.end());
+        if (SIXEL_FAILED(sixel_encode(pixels.data(), picture.width, picture.height, 8, dither, output))) out.clear();
+        sixel_dither_unref(dither);
+    }
+    sixel_output_unref(output);
+    return out;
 }
 
 PixelRect changed_rect(const Picture& before, const Picture& after) { return changed_rect(before, after, 0, after.height); }
@@ -156,12 +202,36 @@ std::string kitty_picture(const Picture& picture, const ImageGeometry& g, int id
                          data);
 }
 
-std::string kitty_region(const Picture& picture, const ImageGeometry& g, const PixelRect& rect, int id) {
-    const std::string data = base64(deflated(rgb_of_rect(picture, g, rect)));
+namespace {
+
+std::string kitty_edit(const ImageGeometry& g, const PixelRect& rect, int id, const std::string& data) {
     return kitty_command("a=f,r=1,q=2,f=24,o=z,i=" + std::to_string(id) + ",x=" + std::to_string(rect.x * g.scale_x) +
                              ",y=" + std::to_string(rect.y * g.scale_y) + ",s=" + std::to_string(rect.width * g.scale_x) +
                              ",v=" + std::to_string(rect.height * g.scale_y),
                          data);
+}
+
+}  // namespace
+
+std::string kitty_region(const Picture& picture, const ImageGeometry& g, const PixelRect& rect, int id) {
+    // Each edit in one escape sequence, in bands of as many rows as fit in
+    // it: kitty 0.26 (Debian 12's) takes the later chunks of an edit sent in
+    // chunks for a new image, the rectangle's size, shown stretched.
+    std::string out;
+    int rows = rect.height;
+    for (int y = rect.y; y < rect.y + rect.height;) {
+        PixelRect band{rect.x, y, rect.width, std::min(rows, rect.y + rect.height - y)};
+        std::string data = base64(deflated(rgb_of_rect(picture, g, band)));
+        while (data.size() > kKittyChunk && band.height > 1) {
+            // Fewer rows, in proportion, with a margin for what packs less well.
+            band.height = std::max(1, static_cast<int>(band.height * kKittyChunk * 9 / (data.size() * 10)));
+            data = base64(deflated(rgb_of_rect(picture, g, band)));
+        }
+        out += kitty_edit(g, band, id, data);
+        rows = band.height;
+        y += band.height;
+    }
+    return out;
 }
 
 std::string kitty_delete(int id) { return "\x1b_Ga=d,d=I,q=2,i=" + std::to_string(id) + "\x1b\\"; }

@@ -40,9 +40,24 @@ struct ImageRoom {
 ImageGeometry image_geometry(int picture_width, int picture_height, const ImageRoom& room);
 
 // The picture at the geometry's scale on its whole cells (cols x rows of
-// cell_width x cell_height), as RGBA; the rest of the last cells in the
-// screen's background colour, as the border around the picture.
-std::vector<std::uint8_t> cell_rgba(const Picture& picture, const ImageGeometry& g, int cell_width, int cell_height);
+// cell_width x cell_height); the rest of the last cells in the screen's
+// background colour (index 0), as the border around the picture.
+Picture cell_picture(const Picture& picture, const ImageGeometry& g, int cell_width, int cell_height);
+
+// The height a sixel image takes whole: a sixel band is six rows high.
+int sixel_height(int height);
+
+// Sixel: width x height pixels from (x, y) of `whole` (the picture on its
+// cells), made sixel_height(height) high with the rows below: the picture's
+// own where it goes on, the border past its end. Of an image of any other
+// height the last band would be cut short or run on in the background; the
+// rows below are shown with what is there anyway.
+Picture sixel_block(const Picture& whole, int x, int y, int width, int height);
+
+// The picture as one sixel image, from the cursor: each colour of its
+// palette one colour register, each pixel its own (libsixel, no dithering,
+// no colours of its own).
+std::string sixel_image(const Picture& picture);
 
 // A rectangle of screen pixels.
 struct PixelRect {
@@ -62,7 +77,8 @@ PixelRect changed_rect(const Picture& before, const Picture& after, int first_ro
 // compressed, base64 in chunks of at most 4096 bytes.
 std::string kitty_picture(const Picture& picture, const ImageGeometry& g, int id);
 // Kitty: `rect` (in screen pixels) of the picture written into image `id`,
-// which the terminal shows where it was placed.
+// which the terminal shows where it was placed: in bands of rows, each one
+// escape sequence (as long as one row of the picture fits in one).
 std::string kitty_region(const Picture& picture, const ImageGeometry& g, const PixelRect& rect, int id);
 // Kitty: the image and its placements deleted, its memory freed.
 std::string kitty_delete(int id);

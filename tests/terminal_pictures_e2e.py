@@ -1,0 +1,551 @@
+#!/usr/bin/python3
+"""The terminal host's kitty and sixel pictures, pixel for pixel.
+
+Each program runs a short key script in the terminal host; its last picture
+must be the headless screenshot of the same run at the whole-number scales
+that the host chooses for the terminal's cells (every screen column shown,
+each screen row repeated a whole number of times, as near 4:3 as the rows
+allow, the bottom row left free), on whole cells, centred, with black all
+around it up to the terminal's edges.
+
+ - The sixel stream as the host writes it to a pseudo-terminal, decoded here
+   and laid out on the cells where the host put each image (a decoder of our
+   own, which knows the pixels an image leaves unpainted; it is checked once
+   against libsixel's sixel2png); no terminal needed, several cell sizes.
+ - The kitty stream the same way (each image and each rectangle written into
+   it, zlib and base64 undone).
+ - xterm with sixel (-ti vt340, DejaVu Sans Mono 11 pt) and kitty (its own
+   default font) under Xvfb at 80x25 and 100x32 cells, the X screen captured
+   with ImageMagick's import.
+
+Sixel colours travel as percentages: a channel may come back one or two
+units off (85 is sent as 33 %, which is 84), so a sixel pixel is right when it
+is within two units of its colour; kitty's pixels must be exact.
+
+Usage: terminal_pictures_e2e.py BIN_DIR. A missing tool fails the test:
+scripts/install-deps.sh installs Xvfb, xterm, kitty, ImageMagick, libsixel's
+tools and python3-pil.
+"""
+import base64
+import fcntl
+import os
+import pty
+import re
+import select
+import shlex
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import zlib
+
+from PIL import Image, ImageChops
+
+# Short runs that end by themselves, each on a graphics screen with text on it.
+CASES = [
+    ("galton", ["--keys", "5\n"]),                                   # 320x200, four colours
+    ("dice", ["--keys", "200\n", "--clock", "10:00:00.00"]),         # 640x200, two colours
+    ("hats", ["--keys", "x100\n4\n{wait 100}y"]),                    # 640x200 with text
+]
+TERMINAL_SIZES = [(80, 25), (100, 32)]
+BLACK = (0, 0, 0)
+UNPAINTED = (255, 0, 255)  # a terminal's own background, never the host's black
+SIXEL_TOLERANCE = 2
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# --- what the picture must be ------------------------------------------------
+
+def headless_screenshot(bin_dir, program, args, workdir):
+    path = os.path.join(workdir, "%s.png" % program)
+    if not os.path.exists(path):
+        subprocess.run([os.path.join(bin_dir, program), "--headless", *args, "--screenshot", path],
+                       check=True, capture_output=True)
+    return Image.open(path).convert("RGB")
+
+
+def picture_geometry(width, height, cols, rows, cell_w, cell_h, most_w=0, most_h=0):
+    """Where the host puts a width x height screen on cols x rows cells:
+    (scale_x, scale_y, left, top) with left and top in pixels."""
+    room_w, room_h = cols * cell_w, (rows - 1) * cell_h
+    if most_w:
+        room_w = min(room_w, most_w)
+    if most_h:
+        room_h = min(room_h, most_h)
+    scale_x = room_w // width
+    # The row scale nearest to 4:3, rounding halves up, within the room.
+    scale_y = max(1, (2 * width * scale_x * 3 + 4 * height) // (8 * height))
+    scale_y = min(scale_y, room_h // height)
+    check(scale_x >= 1 and scale_y >= 1, "no room for the picture on %dx%d cells" % (cols, rows))
+    pic_cols = -(-width * scale_x // cell_w)
+    pic_rows = -(-height * scale_y // cell_h)
+    left = (cols - pic_cols) // 2 * cell_w
+    top = (rows - 1 - pic_rows) // 2 * cell_h
+    return scale_x, scale_y, left, top
+
+
+def expected_screen(shot, cols, rows, cell_w, cell_h, most_w=0, most_h=0):
+    """The terminal's whole cell area as it must look: black, with the
+    screenshot on it, each screen column repeated scale_x times and each row
+    scale_y times."""
+    sx, sy, left, top = picture_geometry(shot.width, shot.height, cols, rows, cell_w, cell_h, most_w, most_h)
+    raw = shot.tobytes()
+    enlarged = bytearray()
+    for y in range(shot.height):
+        row = raw[y * shot.width * 3:(y + 1) * shot.width * 3]
+        wide = b"".join(row[x * 3:x * 3 + 3] * sx for x in range(shot.width))
+        enlarged += wide * sy
+    picture = Image.frombytes("RGB", (shot.width * sx, shot.height * sy), bytes(enlarged))
+    screen = Image.new("RGB", (cols * cell_w, rows * cell_h), BLACK)
+    screen.paste(picture, (left, top))
+    return screen, (sx, sy, left, top, shot.width, shot.height)
+
+
+def non_black_box(image):
+    return image.convert("L").point(lambda v: 255 if v > 0 else 0).getbbox()
+
+
+def first_difference(expected, got, tolerance):
+    """(x, y) of the first pixel, row by row, that differs by more than the
+    tolerance in a channel, and how many such pixels there are; None if none."""
+    diff = ImageChops.difference(expected, got)
+    r, g, b = diff.split()
+    mask = ImageChops.lighter(ImageChops.lighter(r, g), b).point(lambda v: 255 if v > tolerance else 0)
+    box = mask.getbbox()
+    if box is None:
+        return None
+    count = mask.histogram()[255]
+    for y in range(box[1], box[3]):
+        row = mask.crop((box[0], y, box[2], y + 1)).getbbox()
+        if row:
+            return box[0] + row[0], y, count
+    return None
+
+
+def compare(what, expected, got, geometry, tolerance):
+    check(expected.size == got.size, "%s: the capture is %dx%d pixels, expected %dx%d" % (
+        what, got.width, got.height, expected.width, expected.height))
+    found = first_difference(expected, got, tolerance)
+    if found is None:
+        return
+    x, y, count = found
+    sx, sy, left, top, width, height = geometry
+    px, py = x - left, y - top
+    inside = 0 <= px < width * sx and 0 <= py < height * sy
+    where = "screen pixel (%d, %d)" % (px // sx, py // sy) if inside else "outside the picture"
+    raise Failure("%s: %d pixels differ; the first at terminal pixel (%d, %d), cell column %d row %d (%s): "
+                  "expected %s, got %s\n  the picture expected at (%d, %d), %dx%d at scale %dx%d; "
+                  "non-black area expected %s, found %s" % (
+                      what, count, x, y, x // cell_size[0] + 1, y // cell_size[1] + 1, where,
+                      expected.getpixel((x, y)), got.getpixel((x, y)), left, top, width * sx, height * sy, sx, sy,
+                      non_black_box(expected), non_black_box(got)))
+
+
+cell_size = (1, 1)  # of the comparison under way, for its messages
+
+
+# --- the stream the host writes ------------------------------------------------
+
+def run_on_pty(argv, cols, rows, cell_w, cell_h, env, timeout=30.0):
+    """Runs the program on a pseudo-terminal of cols x rows cells of
+    cell_w x cell_h pixels and returns every byte it wrote."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve(argv[0], argv, env)
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, cols * cell_w, rows * cell_h))
+    out = bytearray()
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.5)
+        if not ready:
+            continue
+        try:
+            chunk = os.read(fd, 1 << 16)
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
+    else:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        raise Failure("%s did not end within %.0f s" % (" ".join(argv), timeout))
+    _, status = os.waitpid(pid, 0)
+    os.close(fd)
+    check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0,
+          "%s ended with status %d" % (" ".join(argv), status))
+    return bytes(out)
+
+
+def sixel_channel(percent):
+    return (min(percent, 100) * 255 + 50) // 100  # as xterm turns a percentage into a channel
+
+
+def decode_sixel(body):
+    """A sixel image (what follows the DCS 'q'): its raster size and its
+    pixels, None where nothing was painted."""
+    m = re.match(rb'"(\d+);(\d+);(\d+);(\d+)', body)
+    check(m is not None, "a sixel image without raster attributes")
+    width, height = int(m.group(3)), int(m.group(4))
+    pixels = [[None] * width for _ in range(height)]
+    colours, colour = {}, None
+    x = band = 0
+    i = m.end()
+    n = len(body)
+    while i < n:
+        c = body[i]
+        if c == ord("#"):
+            m = re.match(rb"#(\d+)(?:;(\d+);(\d+);(\d+);(\d+))?", body[i:])
+            index = int(m.group(1))
+            if m.group(2) is not None:
+                check(m.group(2) == b"2", "a sixel colour not given as RGB")
+                colours[index] = tuple(sixel_channel(int(m.group(k))) for k in (3, 4, 5))
+            colour = colours[index]
+            i += m.end()
+            continue
+        repeat = 1
+        if c == ord("!"):
+            m = re.match(rb"!(\d+)", body[i:])
+            repeat = int(m.group(1))
+            i += m.end()
+            c = body[i]
+        if c == ord("$"):
+            x = 0
+        elif c == ord("-"):
+            x = 0
+            band += 6
+        elif 63 <= c <= 126:
+            bits = c - 63
+            for k in range(6):
+                if bits & (1 << k):
+                    y = band + k
+                    check(y < height and x + repeat <= width,
+                          "sixel pixels painted outside the image's %dx%d (at %d, %d)" % (width, height, x, y))
+                    row = pixels[y]
+                    for xx in range(x, x + repeat):
+                        row[xx] = colour
+            x += repeat
+        i += 1
+    return width, height, pixels
+
+
+def sixel_as_image(width, height, pixels, fill):
+    data = bytearray()
+    for row in pixels:
+        for p in row:
+            data += bytes(p if p is not None else fill)
+    return Image.frombytes("RGB", (width, height), bytes(data))
+
+
+def kitty_keys(text):
+    return dict(kv.split("=", 1) for kv in text.split(",") if "=" in kv)
+
+
+class TerminalModel:
+    """The cells and pixels of a terminal that shows what the host writes:
+    cursor moves, the screen erased in the current background, sixel images
+    at the cursor, kitty images placed at the cursor and written into."""
+
+    TOKEN = re.compile(rb"\x1bP([0-9;]*)q(.*?)\x1b\\|\x1b_G([^;\x1b]*);?([^\x1b]*)\x1b\\|\x1b\[([0-9;?]*)([ -/]*[@-~])"
+                       rb"|\x1b\][^\x07\x1b]*(?:\x07|\x1b\\)|\x1b.|[^\x1b]+", re.S)
+
+    def __init__(self, cols, rows, cell_w, cell_h):
+        self.cols, self.rows, self.cell_w, self.cell_h = cols, rows, cell_w, cell_h
+        self.screen = Image.new("RGB", (cols * cell_w, rows * cell_h), UNPAINTED)
+        self.row = self.col = 0
+        self.background = UNPAINTED
+        self.sixels = []  # (cursor pixel, width, height) of each sixel image
+        self.kitty_image = None
+        self.kitty_at = None
+        self.kitty_chunks = None
+        self.first_sixel = None
+
+    def feed(self, data):
+        for m in self.TOKEN.finditer(data):
+            if m.group(2) is not None:
+                self.sixel(m.group(2))
+            elif m.group(3) is not None:
+                self.kitty(m.group(3).decode(), m.group(4))
+            elif m.group(6) is not None:
+                self.control(m.group(5).decode(), m.group(6).decode())
+
+    def control(self, params, final):
+        numbers = [int(p) if p.isdigit() else 0 for p in params.split(";")] if params else []
+        if final == "H":
+            self.row = max(1, numbers[0] if numbers else 1) - 1
+            self.col = max(1, numbers[1] if len(numbers) > 1 else 1) - 1
+        elif final == "m":
+            for p in numbers or [0]:
+                if p in (0, 49):
+                    self.background = UNPAINTED
+                elif p == 40:
+                    self.background = BLACK
+        elif final == "J" and numbers == [2]:
+            self.screen.paste(self.background, (0, 0, self.screen.width, self.screen.height))
+            self.kitty_at = None
+
+    def sixel(self, body):
+        width, height, pixels = decode_sixel(body)
+        if self.first_sixel is None:
+            self.first_sixel = b"\x1bPq" + body + b"\x1b\\"
+        x0, y0 = self.col * self.cell_w, self.row * self.cell_h
+        self.sixels.append(((x0, y0), width, height))
+        check(x0 + width <= self.screen.width and y0 + height <= self.screen.height,
+              "a %dx%d sixel image at cell column %d row %d goes past the terminal's %dx%d pixels" % (
+                  width, height, self.col + 1, self.row + 1, self.screen.width, self.screen.height))
+        image = sixel_as_image(width, height, pixels, BLACK)
+        mask = Image.frombytes("L", (width, height), bytes(0 if p is None else 255 for row in pixels for p in row))
+        self.screen.paste(image, (x0, y0), mask)
+
+    def kitty(self, keys_text, payload):
+        if self.kitty_chunks is None and "a=" not in keys_text and not payload:
+            return  # the last chunk of a command that may have been cut short: ends nothing here
+        if self.kitty_chunks is None:
+            self.kitty_chunks = (kitty_keys(keys_text), bytearray())
+        keys, data = self.kitty_chunks
+        data += payload
+        if kitty_keys(keys_text).get("m") == "1":
+            return
+        self.kitty_chunks = None
+        raw = base64.b64decode(bytes(data)) if data else b""
+        if keys.get("o") == "z":
+            raw = zlib.decompress(raw)
+        action = keys.get("a", "t")
+        if action == "d":
+            self.kitty_image = None
+            return
+        check(keys.get("f") == "24", "a kitty image not in 24-bit RGB: %s" % keys)
+        w, h = int(keys["s"]), int(keys["v"])
+        check(len(raw) == w * h * 3, "a kitty image of %dx%d with %d bytes" % (w, h, len(raw)))
+        part = Image.frombytes("RGB", (w, h), raw)
+        if action == "T":
+            self.kitty_image = part
+            self.kitty_at = (self.col * self.cell_w, self.row * self.cell_h)
+        else:
+            check(action == "f" and self.kitty_image is not None, "kitty: %s without an image shown" % keys)
+            x, y = int(keys.get("x", 0)), int(keys.get("y", 0))
+            check(x + w <= self.kitty_image.width and y + h <= self.kitty_image.height,
+                  "kitty: a rectangle %dx%d at (%d, %d) outside the image" % (w, h, x, y))
+            self.kitty_image.paste(part, (x, y))
+        at = self.kitty_at
+        check(at[0] + self.kitty_image.width <= self.screen.width and
+              at[1] + self.kitty_image.height <= self.screen.height, "the kitty image goes past the terminal")
+        self.screen.paste(self.kitty_image, at)
+
+
+def check_stream(bin_dir, workdir, protocol, cols, rows, cell_w, cell_h, check_decoder=False):
+    env = dict(os.environ, TERM="xterm-256color" if protocol == "sixel" else "xterm-kitty", LC_ALL="C.UTF-8")
+    for program, args in CASES:
+        global cell_size
+        cell_size = (cell_w, cell_h)
+        what = "%s stream, %s on %dx%d cells of %dx%d" % (protocol, program, cols, rows, cell_w, cell_h)
+        stream = run_on_pty([os.path.join(bin_dir, program), "--terminal", "--terminal-graphics", protocol, *args],
+                            cols, rows, cell_w, cell_h, env)
+        model = TerminalModel(cols, rows, cell_w, cell_h)
+        model.feed(stream)
+        check(model.sixels or model.kitty_image, "%s: no picture in the stream" % what)
+        expected, geometry = expected_screen(headless_screenshot(bin_dir, program, args, workdir),
+                                             cols, rows, cell_w, cell_h)
+        compare(what, expected, model.screen, geometry, SIXEL_TOLERANCE if protocol == "sixel" else 0)
+        if check_decoder and protocol == "sixel":
+            check_against_libsixel(model.first_sixel, workdir)
+        print("ok: %s (%s)" % (what, "%d sixel images" % len(model.sixels) if protocol == "sixel" else "kitty"))
+
+
+def check_against_libsixel(sixel, workdir):
+    """Our decoder against libsixel's, on one image (libsixel shows the
+    pixels left unpainted as black)."""
+    body = re.match(rb"\x1bP[0-9;]*q(.*)\x1b\\", sixel, re.S).group(1)
+    width, height, pixels = decode_sixel(body)
+    ours = sixel_as_image(width, height, pixels, BLACK)
+    path = os.path.join(workdir, "first.png")
+    with open(path, "wb") as out:
+        subprocess.run(["sixel2png"], input=sixel, stdout=out, check=True)
+    theirs = Image.open(path).convert("RGB")
+    check(theirs.size == ours.size, "sixel2png decodes a %dx%d image where we see %dx%d" % (
+        theirs.width, theirs.height, width, height))
+    found = first_difference(theirs, ours, 1)
+    check(found is None, "our sixel decoder and sixel2png differ at %s" % (found,))
+
+
+# --- real terminals under Xvfb -------------------------------------------------------
+
+class Xvfb:
+    """One X server with a screen for each terminal, so that no window covers another."""
+
+    def __init__(self, screens, workdir):
+        self.workdir = workdir
+        read_fd, write_fd = os.pipe()
+        args = ["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp"]
+        for s in range(screens):
+            args += ["-screen", str(s), "1100x700x24"]
+        self.log = open(os.path.join(workdir, "xvfb.log"), "w")
+        self.process = subprocess.Popen(args, pass_fds=(write_fd,), stderr=self.log, stdout=self.log)
+        os.close(write_fd)
+        ready, _, _ = select.select([read_fd], [], [], 20)
+        number = os.read(read_fd, 64).decode().strip() if ready else ""
+        os.close(read_fd)
+        check(number.isdigit(), "Xvfb did not start (see %s)" % self.log.name)
+        self.display = ":" + number
+
+    def screen(self, s):
+        return "%s.%d" % (self.display, s)
+
+    def capture(self, s, box):
+        png = subprocess.run(["import", "-display", self.screen(s), "-window", "root", "png:-"],
+                             capture_output=True, check=True).stdout
+        path = os.path.join(self.workdir, "capture-%d.png" % s)
+        with open(path, "wb") as f:
+            f.write(png)
+        return Image.open(path).convert("RGB").crop(box)
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+        self.log.close()
+
+
+XTERM_BORDER = 2  # the inner border, in the terminal's background colour
+
+
+def xterm_command(cols, rows, line):
+    return ["xterm", "-ti", "vt340", "-fa", "DejaVu Sans Mono", "-fs", "11", "-geometry", "%dx%d+0+0" % (cols, rows),
+            "-bw", "0", "-b", str(XTERM_BORDER), "-xrm", "XTerm*numColorRegisters: 256", "-e", "sh", "-c", line]
+
+
+def kitty_command(cols, rows, line):
+    return ["kitty", "--config", "NONE", "-o", "initial_window_width=%dc" % cols, "-o",
+            "initial_window_height=%dc" % rows, "-o", "placement_strategy=top-left", "-o", "window_padding_width=0",
+            "-o", "remember_window_size=no", "sh", "-c", line]
+
+
+TERMINALS = {
+    "xterm": (xterm_command, "sixel", XTERM_BORDER, SIXEL_TOLERANCE),
+    "kitty": (kitty_command, "kitty", 0, 0),
+}
+
+
+def run_in_terminals(bin_dir, workdir, terminal):
+    command, protocol, border, tolerance = TERMINALS[terminal]
+    runs = [(program, args, size) for size in TERMINAL_SIZES for program, args in CASES]
+    x = Xvfb(len(runs), workdir)
+    home = os.path.join(workdir, terminal + "-home")
+    os.mkdir(home)
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("KITTY", "TERM", "COLORTERM", "XDG_"))}
+    # kitty needs OpenGL 3.3, which Mesa's software renderer gives.
+    env.update(HOME=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home, XDG_RUNTIME_DIR=home,
+               LIBGL_ALWAYS_SOFTWARE="1", LC_ALL="C.UTF-8")
+    processes = []
+    try:
+        for s, (program, args, (cols, rows)) in enumerate(runs):
+            d = os.path.join(workdir, "%s-%d" % (terminal, s))
+            os.mkdir(d)
+            winsize = ("/usr/bin/python3 -c 'import fcntl, termios, struct; print(*struct.unpack(\"HHHH\", "
+                       "fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8))))' > {d}/winsize.tmp; mv {d}/winsize.tmp {d}/winsize")
+            line = (winsize + "; {prog} --terminal --terminal-graphics {protocol} {args} 2> {d}/err; echo $? > {d}/exit;"
+                    " printf '\\033[?25l'; exec sleep 600").format(
+                        d=shlex.quote(d), prog=shlex.quote(os.path.join(bin_dir, program)), protocol=protocol,
+                        args=" ".join(shlex.quote(a) for a in args))
+            log = open(os.path.join(d, "terminal.log"), "w")
+            processes.append((subprocess.Popen(command(cols, rows, line), env=dict(env, DISPLAY=x.screen(s)),
+                                               stdout=log, stderr=log, start_new_session=True), log))
+        for s, (program, args, (cols, rows)) in enumerate(runs):
+            d = os.path.join(workdir, "%s-%d" % (terminal, s))
+            check_terminal_picture(bin_dir, workdir, x, s, d, terminal, program, args, cols, rows, border, tolerance)
+    finally:
+        for p, log in processes:
+            try:
+                os.killpg(p.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            p.wait()
+            log.close()
+        x.stop()
+
+
+def wait_for_file(path, what, d, timeout=40.0):
+    deadline = time.monotonic() + timeout
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            log = os.path.join(d, "terminal.log")
+            raise Failure("timed out waiting for %s; terminal said: %s" % (what, open(log).read()[-2000:]))
+        time.sleep(0.05)
+    with open(path) as f:
+        return f.read()
+
+
+def check_terminal_picture(bin_dir, workdir, x, s, d, terminal, program, args, cols, rows, border, tolerance):
+    global cell_size
+    what = "%s, %s at %dx%d" % (terminal, program, cols, rows)
+    winsize = [int(v) for v in wait_for_file(os.path.join(d, "winsize"), what + ": the terminal's size", d).split()]
+    check(winsize[:2] == [rows, cols], "%s: the terminal has %dx%d cells" % (what, winsize[1], winsize[0]))
+    cell_w, cell_h = winsize[2] // cols, winsize[3] // rows
+    cell_size = (cell_w, cell_h)
+    code = wait_for_file(os.path.join(d, "exit"), what + ": the end of the run", d).strip()
+    err = open(os.path.join(d, "err")).read()
+    check(code == "0", "%s: exit code %s: %s" % (what, code, err))
+    expected, geometry = expected_screen(headless_screenshot(bin_dir, program, args, workdir), cols, rows, cell_w, cell_h)
+    box = (border, border, border + cols * cell_w, border + rows * cell_h)
+    # The terminal draws what it has read in its own time: the picture is
+    # taken once two captures in a row agree, and again until it is right or
+    # the time is up.
+    deadline = time.monotonic() + 15.0
+    last = None
+    while True:
+        got = x.capture(s, box)
+        settled = last is not None and got.tobytes() == last.tobytes()
+        if settled and first_difference(expected, got, tolerance) is None:
+            break
+        if settled and time.monotonic() > deadline:
+            got.save(os.path.join(workdir, "failed-%s-%s-%dx%d.png" % (terminal, program, cols, rows)))
+            compare(what, expected, got, geometry, tolerance)
+        last = got
+        time.sleep(0.2)
+    print("ok: %s, cells of %dx%d pixels, scale %dx%d" % (what, cell_w, cell_h, geometry[0], geometry[1]))
+
+
+def main():
+    if len(sys.argv) != 2:
+        print("usage: terminal_pictures_e2e.py BIN_DIR")
+        return 2
+    bin_dir = os.path.abspath(sys.argv[1])
+    missing = [t for t in ("Xvfb", "xterm", "kitty", "import", "sixel2png") if shutil.which(t) is None]
+    if missing:
+        print("FAIL: not installed: %s (scripts/install-deps.sh installs them)" % " ".join(missing))
+        return 1
+    workdir = tempfile.mkdtemp(prefix="pc-pictures-e2e-")
+    keep = False
+    try:
+        # Xterm's cells in DejaVu Sans Mono 11 pt and kitty's (9x19, 9x18), and
+        # sizes that fit no scale evenly.
+        for cols, rows, cell_w, cell_h in [(80, 25, 9, 19), (100, 32, 9, 19), (80, 25, 8, 16), (100, 32, 7, 15), (100, 32, 10, 21)]:
+            check_stream(bin_dir, workdir, "sixel", cols, rows, cell_w, cell_h, check_decoder=(cell_w, cell_h) == (9, 19))
+        for cols, rows, cell_w, cell_h in [(80, 25, 9, 18), (100, 32, 9, 18), (100, 32, 7, 15)]:
+            check_stream(bin_dir, workdir, "kitty", cols, rows, cell_w, cell_h)
+        for terminal in ("xterm", "kitty"):
+            run_in_terminals(bin_dir, workdir, terminal)
+    except Failure as e:
+        keep = True
+        print("FAIL: %s\n  (the run's files are kept in %s)" % (e, workdir))
+        return 1
+    finally:
+        if not keep:
+            shutil.rmtree(workdir, ignore_errors=True)
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
