@@ -27,6 +27,7 @@ scripts/install-deps.sh installs Xvfb, xterm, kitty, ImageMagick, libsixel's
 tools and python3-pil.
 """
 import base64
+import concurrent.futures
 import fcntl
 import os
 import pty
@@ -134,7 +135,7 @@ def first_difference(expected, got, tolerance):
     return None
 
 
-def compare(what, expected, got, geometry, tolerance):
+def compare(what, expected, got, geometry, tolerance, cell):
     check(expected.size == got.size, "%s: the capture is %dx%d pixels, expected %dx%d" % (
         what, got.width, got.height, expected.width, expected.height))
     found = first_difference(expected, got, tolerance)
@@ -148,12 +149,9 @@ def compare(what, expected, got, geometry, tolerance):
     raise Failure("%s: %d pixels differ; the first at terminal pixel (%d, %d), cell column %d row %d (%s): "
                   "expected %s, got %s\n  the picture expected at (%d, %d), %dx%d at scale %dx%d; "
                   "non-black area expected %s, found %s" % (
-                      what, count, x, y, x // cell_size[0] + 1, y // cell_size[1] + 1, where,
+                      what, count, x, y, x // cell[0] + 1, y // cell[1] + 1, where,
                       expected.getpixel((x, y)), got.getpixel((x, y)), left, top, width * sx, height * sy, sx, sy,
                       non_black_box(expected), non_black_box(got)))
-
-
-cell_size = (1, 1)  # of the comparison under way, for its messages
 
 
 # --- the stream the host writes ------------------------------------------------
@@ -345,23 +343,36 @@ class TerminalModel:
         self.screen.paste(self.kitty_image, at)
 
 
-def check_stream(bin_dir, workdir, protocol, cols, rows, cell_w, cell_h, check_decoder=False):
+def check_stream(bin_dir, workdir, protocol, cols, rows, cell_w, cell_h, program, args):
+    """One program's stream decoded and laid out; returns what it checked."""
     env = dict(os.environ, TERM="xterm-256color" if protocol == "sixel" else "xterm-kitty", LC_ALL="C.UTF-8")
+    what = "%s stream, %s on %dx%d cells of %dx%d" % (protocol, program, cols, rows, cell_w, cell_h)
+    stream = run_on_pty([os.path.join(bin_dir, program), "--terminal", "--terminal-graphics", protocol, *args],
+                        cols, rows, cell_w, cell_h, env)
+    model = TerminalModel(cols, rows, cell_w, cell_h)
+    model.feed(stream)
+    check(model.sixels or model.kitty_image, "%s: no picture in the stream" % what)
+    expected, geometry = expected_screen(headless_screenshot(bin_dir, program, args, workdir), cols, rows, cell_w, cell_h)
+    compare(what, expected, model.screen, geometry, SIXEL_TOLERANCE if protocol == "sixel" else 0, (cell_w, cell_h))
+    return what, model
+
+
+def check_streams(bin_dir, workdir):
+    # Xterm's cells in DejaVu Sans Mono 11 pt and kitty's (9x19, 9x18), and
+    # sizes that fit no scale evenly; the runs take real time, side by side.
+    sizes = {"sixel": [(80, 25, 9, 19), (100, 32, 9, 19), (80, 25, 8, 16), (100, 32, 7, 15), (100, 32, 10, 21)],
+             "kitty": [(80, 25, 9, 18), (100, 32, 9, 18), (100, 32, 7, 15)]}
     for program, args in CASES:
-        global cell_size
-        cell_size = (cell_w, cell_h)
-        what = "%s stream, %s on %dx%d cells of %dx%d" % (protocol, program, cols, rows, cell_w, cell_h)
-        stream = run_on_pty([os.path.join(bin_dir, program), "--terminal", "--terminal-graphics", protocol, *args],
-                            cols, rows, cell_w, cell_h, env)
-        model = TerminalModel(cols, rows, cell_w, cell_h)
-        model.feed(stream)
-        check(model.sixels or model.kitty_image, "%s: no picture in the stream" % what)
-        expected, geometry = expected_screen(headless_screenshot(bin_dir, program, args, workdir),
-                                             cols, rows, cell_w, cell_h)
-        compare(what, expected, model.screen, geometry, SIXEL_TOLERANCE if protocol == "sixel" else 0)
-        if check_decoder and protocol == "sixel":
-            check_against_libsixel(model.first_sixel, workdir)
-        print("ok: %s (%s)" % (what, "%d sixel images" % len(model.sixels) if protocol == "sixel" else "kitty"))
+        headless_screenshot(bin_dir, program, args, workdir)
+    jobs = [(protocol, size, program, args) for protocol in sizes for size in sizes[protocol] for program, args in CASES]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+        futures = [pool.submit(check_stream, bin_dir, workdir, protocol, *size, program, args)
+                   for protocol, size, program, args in jobs]
+        for future in futures:
+            what, model = future.result()
+            print("ok: %s (%s)" % (what, "%d sixel images" % len(model.sixels) if model.sixels else "one kitty image"))
+            if model.first_sixel is not None and what.startswith("sixel stream, galton on 80x25"):
+                check_against_libsixel(model.first_sixel, workdir)
 
 
 def check_against_libsixel(sixel, workdir):
@@ -487,12 +498,10 @@ def wait_for_file(path, what, d, timeout=40.0):
 
 
 def check_terminal_picture(bin_dir, workdir, x, s, d, terminal, program, args, cols, rows, border, tolerance):
-    global cell_size
     what = "%s, %s at %dx%d" % (terminal, program, cols, rows)
     winsize = [int(v) for v in wait_for_file(os.path.join(d, "winsize"), what + ": the terminal's size", d).split()]
     check(winsize[:2] == [rows, cols], "%s: the terminal has %dx%d cells" % (what, winsize[1], winsize[0]))
     cell_w, cell_h = winsize[2] // cols, winsize[3] // rows
-    cell_size = (cell_w, cell_h)
     code = wait_for_file(os.path.join(d, "exit"), what + ": the end of the run", d).strip()
     err = open(os.path.join(d, "err")).read()
     check(code == "0", "%s: exit code %s: %s" % (what, code, err))
@@ -510,7 +519,7 @@ def check_terminal_picture(bin_dir, workdir, x, s, d, terminal, program, args, c
             break
         if settled and time.monotonic() > deadline:
             got.save(os.path.join(workdir, "failed-%s-%s-%dx%d.png" % (terminal, program, cols, rows)))
-            compare(what, expected, got, geometry, tolerance)
+            compare(what, expected, got, geometry, tolerance, (cell_w, cell_h))
         last = got
         time.sleep(0.2)
     print("ok: %s, cells of %dx%d pixels, scale %dx%d" % (what, cell_w, cell_h, geometry[0], geometry[1]))
@@ -528,12 +537,7 @@ def main():
     workdir = tempfile.mkdtemp(prefix="pc-pictures-e2e-")
     keep = False
     try:
-        # Xterm's cells in DejaVu Sans Mono 11 pt and kitty's (9x19, 9x18), and
-        # sizes that fit no scale evenly.
-        for cols, rows, cell_w, cell_h in [(80, 25, 9, 19), (100, 32, 9, 19), (80, 25, 8, 16), (100, 32, 7, 15), (100, 32, 10, 21)]:
-            check_stream(bin_dir, workdir, "sixel", cols, rows, cell_w, cell_h, check_decoder=(cell_w, cell_h) == (9, 19))
-        for cols, rows, cell_w, cell_h in [(80, 25, 9, 18), (100, 32, 9, 18), (100, 32, 7, 15)]:
-            check_stream(bin_dir, workdir, "kitty", cols, rows, cell_w, cell_h)
+        check_streams(bin_dir, workdir)
         for terminal in ("xterm", "kitty"):
             run_in_terminals(bin_dir, workdir, terminal)
     except Failure as e:
