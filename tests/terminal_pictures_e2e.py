@@ -22,9 +22,11 @@ Sixel colours travel as percentages: a channel may come back one or two
 units off (85 is sent as 33 %, which is 84), so a sixel pixel is right when it
 is within two units of its colour; kitty's pixels must be exact.
 
-Usage: terminal_pictures_e2e.py BIN_DIR. A missing tool fails the test:
-scripts/install-deps.sh installs Xvfb, xterm, kitty, ImageMagick, libsixel's
-tools and python3-pil.
+Usage: terminal_pictures_e2e.py BIN_DIR. scripts/install-deps.sh installs
+Xvfb, xterm, kitty, ImageMagick, libsixel's tools and python3-pil. A missing
+tool fails the test, except a terminal that is not installed, or kitty where
+it cannot start (it needs OpenGL 3.3): their part is skipped, said so, and
+the test ends as skipped (exit 77) once the rest has passed.
 """
 import base64
 import concurrent.futures
@@ -51,6 +53,10 @@ CASES = [
     ("galton", ["--keys", "5\n"]),                                   # 320x200, four colours
     ("dice", ["--keys", "200\n", "--clock", "10:00:00.00"]),         # 640x200, two colours
     ("hats", ["--keys", "x100\n4\n{wait 100}y"]),                    # 640x200 with text
+    # The test program's 640x200 screen with pixels in its four edge rows and
+    # columns (the programs leave their edges black): a column or a row lost
+    # at the edge shows.
+    ("probe", ["--keys", "4\n7\n0\n"]),
 ]
 TERMINAL_SIZES = [(80, 25), (100, 32)]
 BLACK = (0, 0, 0)
@@ -60,6 +66,11 @@ SIXEL_TOLERANCE = 2
 
 class Failure(Exception):
     pass
+
+
+class CannotStart(Failure):
+    """The terminal ended before it ran the command it was given: it cannot
+    start here (kitty without OpenGL 3.3)."""
 
 
 def check(condition, message):
@@ -321,6 +332,8 @@ class TerminalModel:
         if keys.get("o") == "z":
             raw = zlib.decompress(raw)
         action = keys.get("a", "t")
+        if action == "q":
+            return  # the host asking whether the terminal shows kitty images: nothing shown
         if action == "d":
             self.kitty_image = None
             return
@@ -397,11 +410,12 @@ class Xvfb:
     """One X server with a screen for each terminal, so that no window covers another."""
 
     def __init__(self, screens, workdir):
+        """`screens`: the size in pixels of each."""
         self.workdir = workdir
         read_fd, write_fd = os.pipe()
         args = ["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp"]
-        for s in range(screens):
-            args += ["-screen", str(s), "1100x700x24"]
+        for s, (width, height) in enumerate(screens):
+            args += ["-screen", str(s), "%dx%dx24" % (width, height)]
         self.log = open(os.path.join(workdir, "xvfb.log"), "w")
         self.process = subprocess.Popen(args, pass_fds=(write_fd,), stderr=self.log, stdout=self.log)
         os.close(write_fd)
@@ -429,11 +443,14 @@ class Xvfb:
 
 
 XTERM_BORDER = 2  # the inner border, in the terminal's background colour
+# Xterm's largest sixel picture (its default, said here so that the test knows it).
+XTERM_LARGEST = (1000, 1000)
 
 
 def xterm_command(cols, rows, line):
     return ["xterm", "-ti", "vt340", "-fa", "DejaVu Sans Mono", "-fs", "11", "-geometry", "%dx%d+0+0" % (cols, rows),
-            "-bw", "0", "-b", str(XTERM_BORDER), "-xrm", "XTerm*numColorRegisters: 256", "-e", "sh", "-c", line]
+            "-bw", "0", "-b", str(XTERM_BORDER), "-xrm", "XTerm*numColorRegisters: 256",
+            "-xrm", "XTerm*maxGraphicSize: %dx%d" % XTERM_LARGEST, "-e", "sh", "-c", line]
 
 
 def kitty_command(cols, rows, line):
@@ -443,15 +460,22 @@ def kitty_command(cols, rows, line):
 
 
 TERMINALS = {
-    "xterm": (xterm_command, "sixel", XTERM_BORDER, SIXEL_TOLERANCE),
-    "kitty": (kitty_command, "kitty", 0, 0),
+    # In a large xterm the picture is held to xterm's largest graphic, which
+    # the host asks for even where the protocol is chosen by option.
+    "xterm": (xterm_command, "sixel", XTERM_BORDER, SIXEL_TOLERANCE, [(160, 50, "galton")], XTERM_LARGEST),
+    "kitty": (kitty_command, "kitty", 0, 0, [], (0, 0)),
 }
 
 
 def run_in_terminals(bin_dir, workdir, terminal):
-    command, protocol, border, tolerance = TERMINALS[terminal]
-    runs = [(program, args, size) for size in TERMINAL_SIZES for program, args in CASES]
-    x = Xvfb(len(runs), workdir)
+    """Each case at each size in its own terminal, all at once; the host
+    chooses the protocol from the terminal's answers, except in the large
+    runs, where the option chooses it."""
+    command, protocol, border, tolerance, large, largest = TERMINALS[terminal]
+    runs = [(program, args, size, "auto") for size in TERMINAL_SIZES for program, args in CASES]
+    runs += [(program, dict(CASES)[program], (cols, rows), protocol) for cols, rows, program in large]
+    # Room for cells of up to 12x24 pixels.
+    x = Xvfb([(cols * 12, rows * 24) for _, _, (cols, rows), _ in runs], workdir)
     home = os.path.join(workdir, terminal + "-home")
     os.mkdir(home)
     env = {k: v for k, v in os.environ.items() if not k.startswith(("KITTY", "TERM", "COLORTERM", "XDG_"))}
@@ -460,21 +484,22 @@ def run_in_terminals(bin_dir, workdir, terminal):
                LIBGL_ALWAYS_SOFTWARE="1", LC_ALL="C.UTF-8")
     processes = []
     try:
-        for s, (program, args, (cols, rows)) in enumerate(runs):
+        for s, (program, args, (cols, rows), graphics) in enumerate(runs):
             d = os.path.join(workdir, "%s-%d" % (terminal, s))
             os.mkdir(d)
             winsize = ("/usr/bin/python3 -c 'import fcntl, termios, struct; print(*struct.unpack(\"HHHH\", "
                        "fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8))))' > {d}/winsize.tmp; mv {d}/winsize.tmp {d}/winsize")
-            line = (winsize + "; {prog} --terminal --terminal-graphics {protocol} {args} 2> {d}/err; echo $? > {d}/exit;"
-                    " printf '\\033[?25l'; exec sleep 600").format(
-                        d=shlex.quote(d), prog=shlex.quote(os.path.join(bin_dir, program)), protocol=protocol,
+            line = (winsize + "; {prog} --terminal --stats --terminal-graphics {graphics} {args} 2> {d}/err;"
+                    " echo $? > {d}/exit; printf '\\033[?25l'; exec sleep 600").format(
+                        d=shlex.quote(d), prog=shlex.quote(os.path.join(bin_dir, program)), graphics=graphics,
                         args=" ".join(shlex.quote(a) for a in args))
             log = open(os.path.join(d, "terminal.log"), "w")
             processes.append((subprocess.Popen(command(cols, rows, line), env=dict(env, DISPLAY=x.screen(s)),
                                                stdout=log, stderr=log, start_new_session=True), log))
-        for s, (program, args, (cols, rows)) in enumerate(runs):
+        for s, (program, args, (cols, rows), graphics) in enumerate(runs):
             d = os.path.join(workdir, "%s-%d" % (terminal, s))
-            check_terminal_picture(bin_dir, workdir, x, s, d, terminal, program, args, cols, rows, border, tolerance)
+            run = TerminalRun(terminal, processes[s][0], d, program, args, cols, rows)
+            check_terminal_picture(bin_dir, workdir, x, s, run, protocol, graphics, border, tolerance, largest)
     finally:
         for p, log in processes:
             try:
@@ -486,43 +511,76 @@ def run_in_terminals(bin_dir, workdir, terminal):
         x.stop()
 
 
-def wait_for_file(path, what, d, timeout=40.0):
-    deadline = time.monotonic() + timeout
-    while not os.path.exists(path):
-        if time.monotonic() > deadline:
-            log = os.path.join(d, "terminal.log")
-            raise Failure("timed out waiting for %s; terminal said: %s" % (what, open(log).read()[-2000:]))
-        time.sleep(0.05)
-    with open(path) as f:
-        return f.read()
+class TerminalRun:
+    """One program run in one terminal window: the terminal's process and
+    the directory where the run leaves its size, its standard error and its
+    exit code."""
+
+    def __init__(self, terminal, process, d, program, args, cols, rows):
+        self.process, self.d, self.program, self.args, self.cols, self.rows = process, d, program, args, cols, rows
+        self.what = "%s, %s at %dx%d" % (terminal, program, cols, rows)
+
+    def terminal_said(self):
+        with open(os.path.join(self.d, "terminal.log")) as f:
+            return f.read()[-2000:]
+
+    def wait_for_file(self, name, what, timeout=60.0, first=False):
+        """The file's text once the run has written it; a terminal that ended
+        or a run that takes too long fails. `first`: the file the terminal's
+        command writes first, so that a terminal that ends without it could
+        not start."""
+        path = os.path.join(self.d, name)
+        deadline = time.monotonic() + timeout
+        while not os.path.exists(path):
+            code = self.process.poll()
+            if code is not None:
+                raise (CannotStart if first else Failure)("%s: the terminal ended (status %s) before %s; it said: %s" % (
+                    self.what, code, what, self.terminal_said()))
+            check(time.monotonic() < deadline, "%s: timed out waiting for %s; the terminal said: %s" % (
+                self.what, what, self.terminal_said()))
+            time.sleep(0.05)
+        with open(path) as f:
+            return f.read()
 
 
-def check_terminal_picture(bin_dir, workdir, x, s, d, terminal, program, args, cols, rows, border, tolerance):
-    what = "%s, %s at %dx%d" % (terminal, program, cols, rows)
-    winsize = [int(v) for v in wait_for_file(os.path.join(d, "winsize"), what + ": the terminal's size", d).split()]
-    check(winsize[:2] == [rows, cols], "%s: the terminal has %dx%d cells" % (what, winsize[1], winsize[0]))
-    cell_w, cell_h = winsize[2] // cols, winsize[3] // rows
-    code = wait_for_file(os.path.join(d, "exit"), what + ": the end of the run", d).strip()
-    err = open(os.path.join(d, "err")).read()
+# How long a terminal may take to show what it has read, after the run ends.
+SETTLE_TIMEOUT = 20.0
+
+
+def check_terminal_picture(bin_dir, workdir, x, s, run, protocol, graphics, border, tolerance, largest):
+    what = run.what
+    winsize = [int(v) for v in run.wait_for_file("winsize", "the terminal's size", first=True).split()]
+    check(winsize[:2] == [run.rows, run.cols], "%s: the terminal has %dx%d cells" % (what, winsize[1], winsize[0]))
+    cell_w, cell_h = winsize[2] // run.cols, winsize[3] // run.rows
+    code = run.wait_for_file("exit", "the end of the run").strip()
+    with open(os.path.join(run.d, "err")) as f:
+        err = f.read()
     check(code == "0", "%s: exit code %s: %s" % (what, code, err))
-    expected, geometry = expected_screen(headless_screenshot(bin_dir, program, args, workdir), cols, rows, cell_w, cell_h)
-    box = (border, border, border + cols * cell_w, border + rows * cell_h)
-    # The terminal draws what it has read in its own time: the picture is
-    # taken once two captures in a row agree, and again until it is right or
-    # the time is up.
-    deadline = time.monotonic() + 15.0
-    last = None
+    check("graphics: %s (" % protocol in err, "%s: the host did not choose %s (--terminal-graphics %s): %s" % (
+        what, protocol, graphics, err))
+    expected, geometry = expected_screen(headless_screenshot(bin_dir, run.program, run.args, workdir),
+                                         run.cols, run.rows, cell_w, cell_h, *largest)
+    box = (border, border, border + run.cols * cell_w, border + run.rows * cell_h)
+    # The terminal draws what it has read in its own time: captured again
+    # until the picture is right; past the time, the last capture is the
+    # terminal's picture.
+    deadline = time.monotonic() + SETTLE_TIMEOUT
     while True:
+        code = run.process.poll()
+        check(code is None, "%s: the terminal ended (status %s) before its picture was right; it said: %s" % (
+            what, code, run.terminal_said()))
         got = x.capture(s, box)
-        settled = last is not None and got.tobytes() == last.tobytes()
-        if settled and first_difference(expected, got, tolerance) is None:
+        if first_difference(expected, got, tolerance) is None:
             break
-        if settled and time.monotonic() > deadline:
-            got.save(os.path.join(workdir, "failed-%s-%s-%dx%d.png" % (terminal, program, cols, rows)))
+        if time.monotonic() > deadline:
+            got.save(os.path.join(workdir, "failed-%s-%s-%dx%d.png" % (what.split(",")[0], run.program, run.cols,
+                                                                        run.rows)))
             compare(what, expected, got, geometry, tolerance, (cell_w, cell_h))
-        last = got
         time.sleep(0.2)
     print("ok: %s, cells of %dx%d pixels, scale %dx%d" % (what, cell_w, cell_h, geometry[0], geometry[1]))
+
+
+SKIPPED = 77  # ctest's SKIP_RETURN_CODE for this test
 
 
 def main():
@@ -530,16 +588,26 @@ def main():
         print("usage: terminal_pictures_e2e.py BIN_DIR")
         return 2
     bin_dir = os.path.abspath(sys.argv[1])
-    missing = [t for t in ("Xvfb", "xterm", "kitty", "import", "sixel2png") if shutil.which(t) is None]
+    terminals = [t for t in TERMINALS if shutil.which(t) is not None]
+    needed = ["sixel2png"] + (["Xvfb", "import"] if terminals else [])
+    missing = [t for t in needed if shutil.which(t) is None]
     if missing:
         print("FAIL: not installed: %s (scripts/install-deps.sh installs them)" % " ".join(missing))
         return 1
+    skipped = ["%s (not installed; scripts/install-deps.sh installs it)" % t for t in TERMINALS if t not in terminals]
     workdir = tempfile.mkdtemp(prefix="pc-pictures-e2e-")
     keep = False
     try:
         check_streams(bin_dir, workdir)
-        for terminal in ("xterm", "kitty"):
-            run_in_terminals(bin_dir, workdir, terminal)
+        for terminal in terminals:
+            try:
+                run_in_terminals(bin_dir, workdir, terminal)
+            except CannotStart as e:
+                # Kitty needs OpenGL 3.3, which not every machine gives;
+                # xterm starts wherever X does.
+                if terminal == "xterm":
+                    raise
+                skipped.append("%s (it cannot start here: %s)" % (terminal, e))
     except Failure as e:
         keep = True
         print("FAIL: %s\n  (the run's files are kept in %s)" % (e, workdir))
@@ -547,6 +615,11 @@ def main():
     finally:
         if not keep:
             shutil.rmtree(workdir, ignore_errors=True)
+    if skipped:
+        for what in skipped:
+            print("SKIPPED: the pictures in %s" % what)
+        print("the rest PASSED; the test counts as skipped")
+        return SKIPPED
     print("PASS")
     return 0
 

@@ -774,6 +774,36 @@ TEST(TerminalFrames, TheBorderPaintsEveryCellAroundThePicture) {
 }
 
 #ifdef PC_TEST_CHAFA
+// The start waits for the terminal's answers only where they decide
+// something: the protocol, the sixel picture's largest size, a kitty
+// picture's cells where TIOCGWINSZ has no pixels.
+TEST(TerminalGraphics, WhenTheTerminalIsAsked) {
+    using G = pc::TerminalGraphics;
+    struct Case {
+        G chosen;
+        const char* term;
+        bool cell_size_known, asked;
+    };
+    const std::vector<Case> cases = {
+        {G::Auto, "xterm-256color", true, true},
+        {G::Auto, "xterm-256color", false, true},
+        {G::Sixel, "xterm-256color", true, true},
+        {G::Kitty, "xterm-kitty", false, true},
+        {G::Kitty, "xterm-kitty", true, false},
+        {G::Symbols, "xterm-256color", false, false},
+        {G::Iterm, "xterm-256color", false, false},
+        {G::Auto, nullptr, false, false},
+        {G::Sixel, "", false, false},
+        {G::Auto, "dumb", false, false},
+        {G::Sixel, "linux", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pc::terminal_worth_asking(c.chosen, c.term, c.cell_size_known), c.asked)
+            << static_cast<int>(c.chosen) << " TERM=" << (c.term ? c.term : "(unset)") << " cells known "
+            << c.cell_size_known;
+    }
+}
+
 TEST(TerminalGraphics, TheChoiceAndItsReason) {
     using G = pc::TerminalGraphics;
     using P = pc::PixelProtocol;

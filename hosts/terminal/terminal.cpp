@@ -116,12 +116,12 @@ public:
         return true;
     }
 
-    // Asks the terminal what it can show, unless told or unless TERM names
-    // no terminal worth asking; keys typed meanwhile are kept.
+    // Asks the terminal what it can show and how large (its cells, its
+    // largest sixel picture), where that is worth a wait; keys typed
+    // meanwhile are kept.
     void choose_graphics_mode() {
-        const char* term = std::getenv("TERM");
-        const bool ask = options_.terminal_graphics == TerminalGraphics::Auto && term != nullptr && *term != '\0' &&
-                         std::strcmp(term, "dumb") != 0 && std::strcmp(term, "linux") != 0;
+        const bool ask = terminal_worth_asking(options_.terminal_graphics, std::getenv("TERM"),
+                                               size_.cell_width > 0 && size_.cell_height > 0);
         std::optional<TerminalReplies> replies;
         if (ask) {
             replies = parse_terminal_replies(device_.ask(terminal_queries(), kQueryTimeout, replies_complete));

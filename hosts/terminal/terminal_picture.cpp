@@ -115,6 +115,20 @@ std::pair<PixelProtocol, std::string> protocol_found(const TerminalReplies* repl
 
 }  // namespace
 
+bool terminal_worth_asking(TerminalGraphics chosen, const char* term, bool cell_size_known) {
+    if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0 || std::strcmp(term, "linux") == 0) {
+        return false;
+    }
+    switch (chosen) {
+        case TerminalGraphics::Auto:
+        case TerminalGraphics::Sixel: return true;
+        case TerminalGraphics::Kitty: return !cell_size_known;
+        case TerminalGraphics::Symbols:
+        case TerminalGraphics::Iterm: break;
+    }
+    return false;
+}
+
 GraphicsChoice choose_graphics(TerminalGraphics asked, TerminalSymbols symbols, const TerminalReplies* replies,
                                const TerminalAbilities& from_environment, bool terminal_draws_sextants) {
     GraphicsChoice c;

@@ -40,6 +40,15 @@ struct GraphicsChoice {
 GraphicsChoice choose_graphics(TerminalGraphics asked, TerminalSymbols symbols, const TerminalReplies* replies,
                                const TerminalAbilities& from_environment, bool terminal_draws_sextants);
 
+// Whether the start asks the terminal (the queries of terminal_query.h), as
+// `chosen` and TERM say: to choose the protocol under auto; for a sixel
+// picture, also by option, to keep within the terminal's largest graphic;
+// for a kitty picture by option, only where TIOCGWINSZ gave no cell size.
+// Never for symbols or iTerm2 (which scales the picture itself), nor where
+// TERM is unset, dumb or the Linux console, which need no waiting for an
+// answer that never comes.
+bool terminal_worth_asking(TerminalGraphics chosen, const char* term, bool cell_size_known);
+
 // The environment names a terminal that draws the sextants itself (kitty).
 bool environment_draws_sextants();
 
