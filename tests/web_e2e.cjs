@@ -532,9 +532,13 @@ test('the page speaks the browser\'s language: Italian, else English', async () 
 test('full screen from its button and from a double-click on the picture; the keys still go to the program', async () => {
   const { context, page } = await open('galton', 'speed=100');
   const fullScreen = () => page.evaluate(() => [document.fullscreenElement !== null, document.activeElement.id]);
+  const label = await page.locator('#full').textContent();
   await page.locator('#full').click();
   await page.waitForFunction(() => document.fullscreenElement !== null);
   assert.deepEqual(await fullScreen(), [true, 'typing']);
+  // The label changes on fullscreenchange, which comes after
+  // document.fullscreenElement is set.
+  await page.waitForFunction((before) => document.querySelector('#full').textContent !== before, label);
   assert.equal(await page.locator('#full').textContent(), 'Esci dallo schermo intero');
   await page.locator('#full').click();
   await page.waitForFunction(() => document.fullscreenElement === null);
