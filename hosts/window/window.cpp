@@ -386,7 +386,7 @@ private:
             cursor = window::Video::Cursor{key.cursor_column, key.cursor_row, m.palette_colour(colour)};
         }
         if (!repaint_ && key.version == painted_.version) video_->show_again(cursor);
-        else video_->show(render_picture(m), cursor);
+        else video_->show(render_picture(m), cursor, repaint_);
         painted_ = key;
         repaint_ = false;
         last_paint_ = Steady::now();

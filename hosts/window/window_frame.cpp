@@ -60,6 +60,19 @@ RowBand changed_rows(const std::vector<std::uint8_t>& before, const std::vector<
     return RowBand{top, bottom};
 }
 
+RowBand changed_picture_rows(const Picture& before, const Picture& now) {
+    if (before.width != now.width || before.height != now.height || before.palette != now.palette) {
+        return RowBand{0, now.height};
+    }
+    return changed_rows(before.index, now.index, now.width);
+}
+
+RowBand band_union(RowBand a, RowBand b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return RowBand{std::min(a.top, b.top), std::max(a.bottom, b.bottom)};
+}
+
 Size screenshot_size(Size picture, Aspect aspect) {
     if (aspect == Aspect::Monitor) return Size{1600, 1200};
     const int k = picture.w > 0 ? 1280 / picture.w : 1;

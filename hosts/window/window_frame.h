@@ -60,6 +60,13 @@ struct RowBand {
 // them when the sizes differ (nothing was shown before).
 RowBand changed_rows(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& now, int row_bytes);
 
+// The rows in which picture `now` looks different from `before`: those whose
+// pixel values differ, or all of them when the size or the palette does.
+RowBand changed_picture_rows(const Picture& before, const Picture& now);
+
+// The smallest band that holds both.
+RowBand band_union(RowBand a, RowBand b);
+
 // The size of a saved picture: the monitor's frame at 1600x1200 (a 320x200
 // pixel exactly 5x6, a 640x200 pixel 2.5x6), or square pixels 1280 wide.
 Size screenshot_size(Size picture, Aspect aspect);
