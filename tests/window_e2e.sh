@@ -5,6 +5,8 @@
 #    run (the capture sampled back to 320x200), also after a resize into a
 #    letterboxed frame; its --screenshot is written at the end, before the
 #    window closes, and the closing key gives exit code 0;
+#  - the same with SDL's software renderer chosen, which the window does
+#    itself, row by row: resized during the animation and after it;
 #  - hats takes a key, then Ctrl+Break: exit code 255, said in the title,
 #    which also shows the seed it was given;
 #  - probe reads the Italian keyboard's accented letters, Ctrl+C and F1 as
@@ -157,6 +159,43 @@ xdotool key space
 ended galton
 [ "$CODE" = 0 ] || fail "galton ended with $CODE"
 echo "ok: galton"
+
+# --- galton drawn by the window itself (SDL's software renderer chosen) ----
+# Resized while the balls fall, it goes on from the new size with only the
+# rows that change; at the end, and at each size after, the whole picture is
+# the headless one.
+SDL_RENDER_DRIVER=software start galton --window --keys '12\n'
+window_of galton; wid=$WID
+sleep 1
+for size in "1001 703" "641 401" "1100 500"; do
+    xdotool windowsize "$wid" $size
+    sleep 0.4
+done
+wait_title "$wid" "galton - program ended" 30
+"$BIN/galton" --headless --keys '12\n' --screenshot "$work/galton12-headless.png" || fail "headless galton"
+import -window "$wid" "$work/galton12-during.png"
+same_as_headless "$work/galton12-during.png" "$work/galton12-headless.png"
+# At the top left, so that the tall size stays on the screen, where import
+# captures it whole.
+xdotool windowmove "$wid" 0 0
+for size in "960 720" "1001 703" "800 1000"; do
+    shot="$work/galton12-${size/ /x}.png"
+    xdotool windowsize "$wid" $size
+    for _ in $(seq 50); do
+        sleep 0.1
+        import -window "$wid" "$shot"
+        [ "$(identify -format '%w %h' "$shot")" = "$size" ] && break
+    done
+    [ "$(identify -format '%w %h' "$shot")" = "$size" ] || fail "the window did not take the size $size"
+    sleep 0.3  # one more frame, painted at the new size
+    import -window "$wid" "$shot"
+    same_as_headless "$shot" "$work/galton12-headless.png"
+done
+focus "$wid"
+xdotool key space
+ended galton
+[ "$CODE" = 0 ] || fail "galton in the software renderer ended with $CODE"
+echo "ok: galton drawn by the window"
 
 # --- hats: a key, then Ctrl+Break ----------------------------------------
 start hats --window --seed 5 --text "$work/hats.txt"
