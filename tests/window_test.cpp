@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pixels.h"
 #include "window_frame.h"
 #include "window_keys.h"
 #include "window_title.h"
@@ -125,6 +126,72 @@ TEST(WindowFrame, UploadsTheRowsFromTheFirstChangedToTheLastChanged) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(changed_rows(c.before, c.now, 2), c.band);
     }
+}
+
+// The enlarged rows, against the picture scaled by nearest neighbour: a
+// pattern of every palette entry, and a value the palette does not have.
+TEST(WindowFrame, EnlargesTheRowsAskedForAsTheirNearestPixels) {
+    std::vector<std::uint8_t> index(5 * 4);
+    for (std::size_t i = 0; i < index.size(); ++i) index[i] = static_cast<std::uint8_t>((i * 3 + i / 5) % 4);
+    index[7] = 200;  // no such entry: black
+    const Picture p = picture_of(5, 4, index, {kBlack, kWhite, Rgb{255, 85, 85}, Rgb{1, 2, 3}});
+    struct Case {
+        Size factor;
+        RowBand rows;
+    };
+    std::vector<std::uint32_t> out{1, 2, 3};  // what was there before goes
+    for (const Case& c : {Case{{1, 1}, {0, 4}}, Case{{3, 2}, {1, 3}}, Case{{2, 5}, {3, 4}}, Case{{4, 1}, {0, 1}}}) {
+        SCOPED_TRACE(testing::Message() << c.factor.w << "x" << c.factor.h << " rows " << c.rows.top << ".." << c.rows.bottom);
+        enlarged_rows(p, c.factor, c.rows, out);
+        const int w = 5 * c.factor.w, h = 4 * c.factor.h;
+        const Picture big = pc::scaled_picture(p, w, h);
+        const int first = c.rows.top * c.factor.h, count = (c.rows.bottom - c.rows.top) * c.factor.h;
+        ASSERT_EQ(out.size(), static_cast<std::size_t>(w * count));
+        for (int y = 0; y < count; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const Rgb c = pc::pixel_colour(big, big.index[static_cast<std::size_t>((first + y) * w + x)]);
+                const std::uint32_t expected = 0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+                ASSERT_EQ(out[static_cast<std::size_t>(y * w + x)], expected) << x << "," << y;
+            }
+        }
+    }
+    enlarged_rows(p, Size{2, 2}, RowBand{2, 2}, out);
+    EXPECT_TRUE(out.empty());
+}
+
+// Every row of the frame whose bilinear taps touch a changed texture row is
+// among the rows drawn anew, with a texel to spare each way, and no more than
+// a few rows beyond: enlarging, shrinking, equal sizes, the edges.
+TEST(WindowFrame, RedrawsTheFrameRowsThatShowTheChangedTexels) {
+    struct Case {
+        int texture_h, frame_h;
+        RowBand changed;
+    };
+    const std::vector<Case> cases = {
+        {800, 720, {0, 4}},    {800, 720, {396, 400}}, {800, 720, {796, 800}}, {400, 401, {200, 202}},
+        {600, 563, {1, 2}},    {1200, 1080, {0, 1200}}, {200, 101, {50, 51}},  {200, 900, {199, 200}},
+        {720, 720, {100, 110}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.texture_h << " -> " << c.frame_h << ", rows " << c.changed.top << ".."
+                                        << c.changed.bottom);
+        const RowBand drawn = frame_rows_showing(c.changed, c.texture_h, c.frame_h);
+        ASSERT_GE(drawn.top, 0);
+        ASSERT_LE(drawn.bottom, c.frame_h);
+        for (int y = 0; y < c.frame_h; ++y) {
+            // The centre of frame row y, in texels: (2y + 1) * T / 2F - 1/2,
+            // here times 2F.
+            const std::int64_t centre = (2 * y + 1) * std::int64_t{c.texture_h} - c.frame_h;
+            const std::int64_t near = centre >= 0 ? centre / (2 * c.frame_h) : -1;
+            const bool shows = near + 2 >= c.changed.top && near - 1 < c.changed.bottom;
+            if (shows) {
+                EXPECT_TRUE(y >= drawn.top && y < drawn.bottom) << "row " << y << " left out";
+            }
+        }
+        const std::int64_t exact = (std::int64_t{c.changed.bottom - c.changed.top} * c.frame_h + c.texture_h - 1) / c.texture_h;
+        EXPECT_LE(drawn.bottom - drawn.top, exact + 4 + 4 * c.frame_h / c.texture_h + 2);
+    }
+    EXPECT_TRUE(frame_rows_showing(RowBand{}, 800, 720).empty());
 }
 
 TEST(WindowScaling, CoverageOfEveryOutputPixelAddsUpToOneSourcePixel) {

@@ -73,6 +73,34 @@ RowBand band_union(RowBand a, RowBand b) {
     return RowBand{std::min(a.top, b.top), std::max(a.bottom, b.bottom)};
 }
 
+void enlarged_rows(const Picture& picture, Size factor, RowBand rows, std::vector<std::uint32_t>& out) {
+    std::array<std::uint32_t, 256> word{};
+    for (int v = 0; v < 256; ++v) {
+        const Rgb c = pixel_colour(picture, static_cast<std::uint8_t>(v));
+        word[static_cast<std::size_t>(v)] = 0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+    }
+    const std::size_t width = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(factor.w);
+    const int top = std::max(rows.top, 0), bottom = std::min(rows.bottom, picture.height);
+    out.resize(width * static_cast<std::size_t>(std::max(bottom - top, 0)) * static_cast<std::size_t>(factor.h));
+    std::uint32_t* to = out.data();
+    for (int y = top; y < bottom; ++y) {
+        const std::uint8_t* from = picture.index.data() + static_cast<std::ptrdiff_t>(y) * picture.width;
+        std::uint32_t* first = to;
+        for (int x = 0; x < picture.width; ++x) to = std::fill_n(to, factor.w, word[from[x]]);
+        // The other rows of the same picture row are copies of the first.
+        for (int k = 1; k < factor.h; ++k) to = std::copy(first, first + width, to);
+    }
+}
+
+RowBand frame_rows_showing(RowBand texture_rows, int texture_h, int frame_h) {
+    if (texture_rows.empty() || texture_h <= 0 || frame_h <= 0) return RowBand{};
+    // Frame row y takes its texels around (y + 0.5) * texture_h / frame_h.
+    const std::int64_t t = texture_h, f = frame_h;
+    const std::int64_t top = std::max<std::int64_t>(texture_rows.top - 2, 0) * f / t - 1;
+    const std::int64_t bottom = ((texture_rows.bottom + 2) * f + t - 1) / t + 1;
+    return RowBand{static_cast<int>(std::max<std::int64_t>(top, 0)), static_cast<int>(std::min(bottom, f))};
+}
+
 Size screenshot_size(Size picture, Aspect aspect) {
     if (aspect == Aspect::Monitor) return Size{1600, 1200};
     const int k = picture.w > 0 ? 1280 / picture.w : 1;

@@ -67,6 +67,20 @@ RowBand changed_picture_rows(const Picture& before, const Picture& now);
 // The smallest band that holds both.
 RowBand band_union(RowBand a, RowBand b);
 
+// The rows `rows` of the picture enlarged `factor` times each way with
+// nearest neighbour, as 32-bit words 0xAARRGGBB (A = 255) row by row: the
+// rows (rows.top..rows.bottom) * factor.h of the enlarged picture, each
+// picture.width * factor.w words, in `out`, which keeps its storage from
+// call to call.
+void enlarged_rows(const Picture& picture, Size factor, RowBand rows, std::vector<std::uint32_t>& out);
+
+// The rows of a frame `frame_h` rows high, drawn from a texture `texture_h`
+// rows high by a copy that filters (or takes the nearest texel), that can
+// show any of the texture's rows `texture_rows`: every row whose centre falls
+// within two texels of them, so that the rounding of whatever draws the copy
+// leaves none out.
+RowBand frame_rows_showing(RowBand texture_rows, int texture_h, int frame_h);
+
 // The size of a saved picture: the monitor's frame at 1600x1200 (a 320x200
 // pixel exactly 5x6, a 640x200 pixel 2.5x6), or square pixels 1280 wide.
 Size screenshot_size(Size picture, Aspect aspect);
