@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -186,6 +187,8 @@ public:
         SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
         SDL_StartTextInput();
         wake_precisely();
+        show_blank_screen();
+        start_program_clock();
     }
 
     // The program is busy: keep up with the keyboard and show its progress at
@@ -241,6 +244,15 @@ public:
     }
 
 private:
+    // The PC's screen as it is switched on, black, shown before the program
+    // starts: the first frame a renderer draws costs what setting it up does
+    // (Mesa's OpenGL: about 30 ms), and that is no part of the run, whose
+    // clock starts after it.
+    void show_blank_screen() {
+        const auto switched_on = std::make_unique<Machine>();
+        video_->show(render_picture(*switched_on), std::nullopt, true);
+    }
+
     // --- Waiting ----------------------------------------------------------
 
     // Shows the picture the program leaves on the screen as it starts to
