@@ -47,8 +47,55 @@ TEST(TerminalImage, WholeScalesThatFit) {
         // pixels either way (scale 6 by width; 4:3 would be 14, 20 fit).
         {"65535x65535 cells", 640, {65535, 65535, 10, 20, 0, 0}, {6, 14, 3840, 2800, 384, 140, 32575, 32697}},
         {"cells of 65535 pixels", 640, {80, 25, 65535, 65535, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}},
+        // A largest graphic of less than a pixel a cell is said wrongly: no limit.
+        {"largest graphic 1x1", 640, {160, 50, 9, 17, 1, 1}, {2, 4, 1280, 800, 143, 48, 8, 0}},
+        {"largest graphic 1000x1", 640, {160, 50, 9, 17, 1000, 1}, {2, 4, 1280, 800, 143, 48, 8, 0}},
+        // A side of 0 is no limit on that side.
+        {"largest graphic 1000 wide", 640, {160, 50, 9, 17, 1000, 0}, {1, 2, 640, 400, 72, 24, 44, 12}},
     };
     for (const Case& c : cases) EXPECT_EQ(pc::image_geometry(c.picture_width, 200, c.room), c.want) << c.what;
+}
+
+TEST(TerminalImage, TheCellFromTheWindowSizeOrTheAnswer) {
+    struct Case {
+        const char* what;
+        int winsize_w, winsize_h, answered_w, answered_h;
+        pc::CellSize want;
+    };
+    const std::vector<Case> cases = {
+        {"both said: TIOCGWINSZ's", 9, 17, 10, 20, {9, 17}},
+        {"only the answer", 0, 0, 9, 17, {9, 17}},
+        {"TIOCGWINSZ with one side", 9, 0, 10, 20, {10, 20}},
+        // 65535 pixels over 80x25 cells, a terminal that set its pixel fields wrongly.
+        {"TIOCGWINSZ of 819x2621 cells", 819, 2621, 9, 17, {9, 17}},
+        {"the largest cell believed", 256, 256, 9, 17, {256, 256}},
+        {"neither believable", 257, 17, 10000, 10000, {0, 0}},
+        {"nothing said", 0, 0, 0, 0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pc::terminal_cell(c.winsize_w, c.winsize_h, c.answered_w, c.answered_h), c.want) << c.what;
+    }
+}
+
+TEST(TerminalImage, ASixelPictureScaledByTheHostKeepsWithinTheLargestGraphic) {
+    struct Case {
+        const char* what;
+        pc::ImageRoom room;
+        int cols, rows;
+        pc::CellSize want;
+    };
+    const std::vector<Case> cases = {
+        {"cells known, no limit", {80, 25, 7, 14, 0, 0}, 76, 23, {7, 14}},
+        {"cell size not known", {80, 25, 0, 0, 0, 0}, 76, 23, {10, 20}},
+        {"cells of 10000 pixels, said wrongly", {80, 25, 10000, 10000, 0, 0}, 76, 23, {10, 20}},
+        // 600 / 76 and 400 / 23: 532x391 of the 600x400 the terminal takes.
+        {"largest graphic 600x400", {80, 25, 10, 20, 600, 400}, 76, 23, {7, 17}},
+        {"largest graphic 300x200", {80, 25, 9, 17, 300, 200}, 76, 23, {3, 8}},
+        {"largest graphic 1000 wide", {80, 25, 20, 40, 1000, 0}, 76, 23, {13, 40}},
+        {"largest graphic 1x1, said wrongly", {80, 25, 10, 20, 1, 1}, 76, 23, {10, 20}},
+        {"a large terminal: 2560 pixels", {300, 100, 20, 40, 0, 0}, 300, 99, {8, 25}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pc::scaled_sixel_cell(c.room, c.cols, c.rows), c.want) << c.what;
 }
 
 // One kitty command read back: its keys and its payload, inflated.

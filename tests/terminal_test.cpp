@@ -570,6 +570,13 @@ TEST(TerminalQueries, TheAnswersAndWhatTheyMean) {
         {"no DA1 answer yet", "\x1b[6;20;10t", false, false, false, 0, 0, 10, 20, ""},
         {"a cursor key is kept", "\x1b[A\x1b[?1;2c", true, false, false, 0, 0, 0, 0, "\x1b[A"},
         {"an unfinished answer is kept", "\x1b[?1;2", false, false, false, 0, 0, 0, 0, "\x1b[?1;2"},
+        // Sizes said wrongly are no answer: a sign, a number past 65535, a side of 0.
+        {"negative sizes", "\x1b[?2;0;-300;-200S\x1b[6;-17;-9t\x1b[?62;4c", true, true, false, 0, 0, 0, 0, ""},
+        {"overlong numbers", "\x1b[?2;0;99999999999999999999;1000S\x1b[6;17;65536t\x1b[?62;4c", true, true, false, 0, 0,
+         0, 0, ""},
+        {"the largest numbers", "\x1b[?2;0;65535;65535S\x1b[?62;4c", true, true, false, 65535, 65535, 0, 0, ""},
+        {"a cell with no height", "\x1b[6;0;9t\x1b[?62;c", true, false, false, 0, 0, 0, 0, ""},
+        {"sub-parameters", "\x1b[6;17:1;9t\x1b[?62;c", true, false, false, 0, 0, 0, 0, ""},
     };
     for (const Case& c : cases) {
         const pc::TerminalReplies r = pc::parse_terminal_replies(c.bytes);

@@ -49,10 +49,6 @@ using Steady = std::chrono::steady_clock;
 constexpr auto kFrameInterval = std::chrono::milliseconds(33);
 // Most bells sounded at once: a burst of them is one long beep anyway.
 constexpr std::uint64_t kMaxBellsAtOnce = 3;
-// Cell size assumed for a sixel image where the terminal does not say it.
-constexpr int kDefaultCellWidth = 10, kDefaultCellHeight = 20;
-// The widest and tallest sixel image sent, whatever cell size the terminal claims.
-constexpr int kMaxImagePixels = 2560;
 
 constexpr const char* kBeginUpdate = "\x1b[?2026h";  // terminals that know it show the frame at once
 constexpr const char* kEndUpdate = "\x1b[?2026l";
@@ -121,15 +117,11 @@ public:
     // meanwhile are kept.
     void choose_graphics_mode() {
         const bool ask = terminal_worth_asking(options_.terminal_graphics, std::getenv("TERM"),
-                                               size_.cell_width > 0 && size_.cell_height > 0);
+                                               believable_cell(size_.cell_width, size_.cell_height));
         std::optional<TerminalReplies> replies;
         if (ask) {
             replies = parse_terminal_replies(device_.ask(terminal_queries(), kQueryTimeout, replies_complete));
             for (const char c : replies->typed) decoder_.feed(static_cast<std::uint8_t>(c), typed_);
-            if (replies->cell_width > 0 && size_.cell_width == 0) {
-                size_.cell_width = replies->cell_width;
-                size_.cell_height = replies->cell_height;
-            }
         }
         const GraphicsChoice choice = choose_graphics(options_.terminal_graphics, options_.terminal_symbols,
                                                       replies ? &*replies : nullptr, detect_terminal_abilities(),
@@ -434,13 +426,12 @@ private:
     }
 
     // The room for a picture: the terminal's cells, their pixels (from
-    // TIOCGWINSZ, else the terminal's answer), its largest sixel picture.
+    // TIOCGWINSZ, else the terminal's answer, which a resize keeps), its
+    // largest sixel picture.
     ImageRoom image_room() const {
-        ImageRoom room{size_.cols, size_.rows, size_.cell_width, size_.cell_height, 0, 0};
-        if (room.cell_width <= 0 || room.cell_height <= 0) {
-            room.cell_width = replies_.cell_width;
-            room.cell_height = replies_.cell_height;
-        }
+        const CellSize cell =
+            terminal_cell(size_.cell_width, size_.cell_height, replies_.cell_width, replies_.cell_height);
+        ImageRoom room{size_.cols, size_.rows, cell.width, cell.height, 0, 0};
         if (abilities_.pixels == PixelProtocol::Sixel) {
             room.max_width = replies_.sixel_max_width;
             room.max_height = replies_.sixel_max_height;
@@ -532,11 +523,9 @@ private:
         int cell_width = 0, cell_height = 0;
         if (abilities_.pixels == PixelProtocol::Sixel) {
             // Sixels are drawn pixel for pixel: the image must be as large as its cells.
-            cell_width = size_.cell_width > 0 ? size_.cell_width : kDefaultCellWidth;
-            cell_height = size_.cell_height > 0 ? size_.cell_height : kDefaultCellHeight;
-            // No screen is that large; an image smaller than its cells is only smaller.
-            cell_width = std::min(cell_width, std::max(1, kMaxImagePixels / layout.cols));
-            cell_height = std::min(cell_height, std::max(1, kMaxImagePixels / layout.rows));
+            const CellSize cell = scaled_sixel_cell(image_room(), layout.cols, layout.rows);
+            cell_width = cell.width;
+            cell_height = cell.height;
         } else {
             // The terminal scales the image to its cells: send the screen's own pixels.
             cell_width = (picture.width + layout.cols - 1) / layout.cols;

@@ -86,6 +86,47 @@ std::vector<std::uint8_t> rgb_of_rect(const Picture& p, const ImageGeometry& g, 
 constexpr long long kLargestImage = 4096;
 constexpr int kLargestCell = 256;
 
+// Cell size assumed for a sixel picture where the terminal does not say it.
+constexpr int kDefaultCellWidth = 10, kDefaultCellHeight = 20;
+// The widest and tallest sixel picture the host scales itself.
+constexpr int kLargestScaledSixel = 2560;
+
+bool believable_cell(int cell_width, int cell_height) {
+    return cell_width > 0 && cell_height > 0 && cell_width <= kLargestCell && cell_height <= kLargestCell;
+}
+
+CellSize terminal_cell(int winsize_width, int winsize_height, int answered_width, int answered_height) {
+    if (believable_cell(winsize_width, winsize_height)) return CellSize{winsize_width, winsize_height};
+    if (believable_cell(answered_width, answered_height)) return CellSize{answered_width, answered_height};
+    return CellSize{};
+}
+
+namespace {
+
+// Holds `width` x `height` to the terminal's largest graphic, where it said
+// one to believe: at least a pixel for each of its cells (a side of 0 is
+// no limit on that side).
+void keep_within_largest_graphic(const ImageRoom& room, int& width, int& height) {
+    const bool too_small = (room.max_width > 0 && room.max_width < room.cols) ||
+                           (room.max_height > 0 && room.max_height < room.rows);
+    if (too_small) return;
+    if (room.max_width > 0) width = std::min(width, room.max_width);
+    if (room.max_height > 0) height = std::min(height, room.max_height);
+}
+
+}  // namespace
+
+CellSize scaled_sixel_cell(const ImageRoom& room, int cols, int rows) {
+    CellSize cell{kDefaultCellWidth, kDefaultCellHeight};
+    if (believable_cell(room.cell_width, room.cell_height)) cell = CellSize{room.cell_width, room.cell_height};
+    int most_width = kLargestScaledSixel, most_height = kLargestScaledSixel;
+    keep_within_largest_graphic(room, most_width, most_height);
+    // An image smaller than its cells is only smaller.
+    cell.width = std::min(cell.width, std::max(1, most_width / std::max(1, cols)));
+    cell.height = std::min(cell.height, std::max(1, most_height / std::max(1, rows)));
+    return cell;
+}
+
 ImageGeometry image_geometry(int picture_width, int picture_height, const ImageRoom& room) {
     ImageGeometry g;
     if (room.cell_width > kLargestCell || room.cell_height > kLargestCell) {
@@ -96,8 +137,7 @@ ImageGeometry image_geometry(int picture_width, int picture_height, const ImageR
     const int room_width = static_cast<int>(std::min(kLargestImage, 1LL * room.cols * room.cell_width));
     const int room_height = static_cast<int>(std::min(kLargestImage, 1LL * rows * room.cell_height));
     int most_width = room_width, most_height = room_height;
-    if (room.max_width > 0) most_width = std::min(most_width, room.max_width);
-    if (room.max_height > 0) most_height = std::min(most_height, room.max_height);
+    keep_within_largest_graphic(room, most_width, most_height);
     g.scale_x = picture_width > 0 ? most_width / picture_width : 0;
     const int most_scale_y = picture_height > 0 ? most_height / picture_height : 0;
     if (g.scale_x <= 0 || most_scale_y <= 0 || room.cell_width <= 0 || room.cell_height <= 0) {

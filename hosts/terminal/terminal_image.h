@@ -25,12 +25,33 @@ struct ImageGeometry {
 };
 
 // The terminal: its cells, their size in pixels, and the largest picture it
-// takes (0: no limit said).
+// takes (0: no limit said; less than a pixel a cell is said wrongly and no
+// limit either).
 struct ImageRoom {
     int cols = 0, rows = 0;
     int cell_width = 0, cell_height = 0;
     int max_width = 0, max_height = 0;
 };
+
+// A cell size to believe: each side from 1 to 256 pixels. A terminal that
+// says more has said it wrongly (TIOCGWINSZ's pixel fields are set by
+// whatever resized the terminal last).
+bool believable_cell(int cell_width, int cell_height);
+
+struct CellSize {
+    int width = 0, height = 0;
+    friend bool operator==(const CellSize&, const CellSize&) = default;
+};
+
+// The terminal's cell in pixels: TIOCGWINSZ's where believable, else the
+// answer to the cell size query where believable, else 0x0 (not known).
+CellSize terminal_cell(int winsize_width, int winsize_height, int answered_width, int answered_height);
+
+// The cell of a sixel picture that the host scales itself onto cols x rows
+// cells (where no whole scale fits, or the cell size is not known): the
+// room's cell (10x20 where not known), made smaller where the picture would
+// pass the terminal's largest graphic or 2560 pixels either way.
+CellSize scaled_sixel_cell(const ImageRoom& room, int cols, int rows);
 
 // In this order: every screen column shown (the widest whole scale that the
 // terminal's columns take), every screen row repeated a whole number of

@@ -1,5 +1,6 @@
 #include "terminal_query.h"
 
+#include <optional>
 #include <vector>
 
 namespace pc {
@@ -12,11 +13,23 @@ constexpr std::string_view kSixelGeometryQuery = "\x1b[?2;1;0S";
 constexpr std::string_view kCellSizeQuery = "\x1b[16t";
 constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
 
-std::vector<int> numbers_of(std::string_view params) {
+// No answer gives a number above this; a larger one is said wrongly.
+constexpr int kLargestNumber = 65535;
+
+// The numbers of an answer, or none where it holds anything else (a sign,
+// a sub-parameter) or a number past kLargestNumber: such an answer is no
+// answer, where "-9" read as 9 would be taken for a size.
+std::optional<std::vector<int>> numbers_of(std::string_view params) {
     std::vector<int> numbers{0};
     for (const char c : params) {
-        if (c == ';') numbers.push_back(0);
-        else if (c >= '0' && c <= '9' && numbers.back() < 100'000) numbers.back() = numbers.back() * 10 + (c - '0');
+        if (c == ';') {
+            numbers.push_back(0);
+        } else if (c >= '0' && c <= '9') {
+            numbers.back() = numbers.back() * 10 + (c - '0');
+            if (numbers.back() > kLargestNumber) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
     }
     return numbers;
 }
@@ -43,14 +56,18 @@ std::size_t apc_length(std::string_view bytes, std::size_t at) {
 void take_csi(std::string_view seq, TerminalReplies& r) {
     const char final_byte = seq.back();
     const bool private_marker = seq.size() > 2 && seq[2] == '?';
-    const std::vector<int> n = numbers_of(seq.substr(private_marker ? 3 : 2, seq.size() - (private_marker ? 4 : 3)));
+    const std::optional<std::vector<int>> numbers =
+        numbers_of(seq.substr(private_marker ? 3 : 2, seq.size() - (private_marker ? 4 : 3)));
+    if (final_byte == 'c' && private_marker) r.answered = true;  // DA1 ends the answers, whatever it holds
+    if (!numbers) return;
+    const std::vector<int>& n = *numbers;
     if (final_byte == 'c' && private_marker) {
-        r.answered = true;
         for (std::size_t i = 1; i < n.size(); ++i) r.sixel = r.sixel || n[i] == 4;
     } else if (final_byte == 'S' && private_marker && n.size() >= 4 && n[0] == 2 && n[1] == 0) {
         r.sixel_max_width = n[2];
         r.sixel_max_height = n[3];
-    } else if (final_byte == 't' && !private_marker && n.size() >= 3 && n[0] == 6) {
+    } else if (final_byte == 't' && !private_marker && n.size() >= 3 && n[0] == 6 && n[1] > 0 && n[2] > 0) {
+        // A cell size with one side 0 says nothing of the cell.
         r.cell_height = n[1];
         r.cell_width = n[2];
     }

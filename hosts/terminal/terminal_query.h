@@ -7,7 +7,10 @@
 // graphics. The kitty graphics query asks about a one-pixel image that is
 // never shown; XTSMGRAPHICS gives the largest sixel picture; the cell size
 // query (CSI 16 t) gives the character cell in pixels where TIOCGWINSZ does
-// not. Bytes that are no answer (keys typed meanwhile) are kept as typed.
+// not. An answer with a number past 65535, a sign or anything else but
+// digits among its numbers says nothing (a size said wrongly), as does a
+// cell size with a side of 0. Bytes that are no answer (keys typed
+// meanwhile) are kept as typed.
 #pragma once
 
 #include <string>
