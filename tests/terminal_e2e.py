@@ -683,13 +683,16 @@ def run_program_time_on_a_silent_terminal(tmux, bin_dir):
               found.group(1), wall_ms, unasked_ms))
 
 
-def run_on_a_made_up_terminal(argv, answer_after=None, answer=b"", typed=b"", typed_after=0.0, timeout=20.0):
-    """Runs argv on a pseudo-terminal of 80x25 cells that answers the host's
-    queries with `answer`, `answer_after` seconds after they came (never if
-    None), and types `typed` `typed_after` seconds after the start; returns
-    the exit code and all that the program wrote."""
+def run_on_a_made_up_terminal(argv, answer_after=None, answer=b"", typed=b"", typed_after=0.0, timeout=20.0,
+                              pixels=(0, 0), resize_after_images=None):
+    """Runs argv on a pseudo-terminal of 80x25 cells (of `pixels` in all, as
+    TIOCGWINSZ says) that answers the host's queries with `answer`,
+    `answer_after` seconds after they came (never if None), types `typed`
+    `typed_after` seconds after the start, and says it was resized (to the
+    same size: SIGWINCH) once `resize_after_images` sixel images have come;
+    returns the exit code and all that the program wrote."""
     master, slave = pty.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, pixels[0], pixels[1]))
     env = dict(os.environ, TERM="xterm-256color", LC_CTYPE="C.UTF-8")
     env.pop("LC_ALL", None)
     process = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, env=env, start_new_session=True)
@@ -713,6 +716,9 @@ def run_on_a_made_up_terminal(argv, answer_after=None, answer=b"", typed=b"", ty
             if typed and now - started >= typed_after:
                 os.write(master, typed)
                 typed = b""
+            if resize_after_images is not None and written.count(b"\x1bP") >= resize_after_images:
+                os.kill(process.pid, signal.SIGWINCH)
+                resize_after_images = None
     finally:
         if process.poll() is None:
             process.kill()
@@ -733,6 +739,44 @@ def run_answers_after_their_time(tmux, bin_dir):
         check(code == 0, "galton after a late %s answer ended with %s" % (what, code))
         with open(grid, encoding="utf-8") as f:
             check("n. 5 " in f.read(), "a late %s answer reached galton's entry" % what)
+
+
+def sixel_sizes(stream):
+    """The width and height of each sixel image, from its raster attributes."""
+    return [(int(w), int(h)) for w, h in re.findall(rb'\x1bP[0-9;]*q"\d+;\d+;(\d+);(\d+)', stream)]
+
+
+def run_sixel_sizes_from_the_answers(tmux, bin_dir):
+    """Sixel pictures never larger than the terminal's pixels or its largest
+    graphic, where the answers and TIOCGWINSZ disagree or a resize comes, on
+    a made-up terminal of 80x25 cells of cell_w x cell_h (what a terminal of
+    the answers has)."""
+    sixel = b"\x1b[?63;1;2;4;6;9;15;16;22;28c"
+    cases = [
+        # The 640 columns fit in no whole scale of 600: the picture the host
+        # scales itself, within the 600x400.
+        ("a largest graphic smaller than the screen", (800, 500), b"\x1b[?2;0;600;400S" + sixel, None, 10, 20, 600, 400),
+        # 65535 pixels over 80x25 cells is no cell size: the answer's is taken.
+        ("TIOCGWINSZ's 65535 pixels against the answer's cells of 9x17", (65535, 65535),
+         b"\x1b[?2;0;1000;1000S\x1b[6;17;9t" + sixel, None, 9, 17, 1000, 1000),
+        # 7x14 cells are too narrow for the 640 columns at scale 1; after the
+        # resize TIOCGWINSZ still says no cell size, the answer still does.
+        ("cells of 7x14 answered, then a resize", (0, 0), b"\x1b[6;14;7t" + sixel, 1, 7, 14, 0, 0),
+    ]
+    for what, pixels, answer, resize_after, cell_w, cell_h, most_w, most_h in cases:
+        code, written = run_on_a_made_up_terminal(
+            [os.path.join(bin_dir, "hats"), "--terminal", "--keys", "x100\n4\n{wait 1000}y"], answer_after=0.0,
+            answer=answer, pixels=pixels, resize_after_images=resize_after)
+        check(code == 0, "%s: hats ended with %s" % (what, code))
+        sizes = sixel_sizes(written)
+        check(len(sizes) >= (2 if resize_after else 1), "%s: %d sixel images" % (what, len(sizes)))
+        widest = max(w for w, _ in sizes)
+        tallest = max(h for _, h in sizes)
+        check(widest <= 80 * cell_w and tallest <= 25 * cell_h,
+              "%s: a sixel image of %dx%d in a terminal of %dx%d" % (what, widest, tallest, 80 * cell_w, 25 * cell_h))
+        if most_w:
+            check(widest <= most_w and tallest <= most_h,
+                  "%s: a sixel image of %dx%d past the largest graphic %dx%d" % (what, widest, tallest, most_w, most_h))
 
 
 def run_refused_without_terminal(bin_dir):
@@ -780,6 +824,7 @@ def main():
         ("--terminal refused without a terminal", lambda t, b: run_refused_without_terminal(b)),
         ("a terminal that never answers: its wait is no program time", run_program_time_on_a_silent_terminal),
         ("answers that come after their time", run_answers_after_their_time),
+        ("sixel pictures within the terminal's pixels and largest graphic", run_sixel_sizes_from_the_answers),
     ]
     failed = 0
     with tempfile.TemporaryDirectory() as workdir:
