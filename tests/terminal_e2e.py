@@ -684,15 +684,15 @@ def run_program_time_on_a_silent_terminal(tmux, bin_dir):
 
 
 def run_on_a_made_up_terminal(argv, answer_after=None, answer=b"", typed=b"", typed_after=0.0, timeout=20.0,
-                              pixels=(0, 0), resize_after_images=None):
-    """Runs argv on a pseudo-terminal of 80x25 cells (of `pixels` in all, as
+                              pixels=(0, 0), resize_after_images=None, cells=(80, 25)):
+    """Runs argv on a pseudo-terminal of `cells` (of `pixels` in all, as
     TIOCGWINSZ says) that answers the host's queries with `answer`,
     `answer_after` seconds after they came (never if None), types `typed`
     `typed_after` seconds after the start, and says it was resized (to the
     same size: SIGWINCH) once `resize_after_images` sixel images have come;
     returns the exit code and all that the program wrote."""
     master, slave = pty.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, pixels[0], pixels[1]))
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", cells[1], cells[0], pixels[0], pixels[1]))
     env = dict(os.environ, TERM="xterm-256color", LC_CTYPE="C.UTF-8")
     env.pop("LC_ALL", None)
     process = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, env=env, start_new_session=True)
@@ -779,6 +779,18 @@ def run_sixel_sizes_from_the_answers(tmux, bin_dir):
                   "%s: a sixel image of %dx%d past the largest graphic %dx%d" % (what, widest, tallest, most_w, most_h))
 
 
+def run_terminal_of_65535_cells(tmux, bin_dir):
+    """A terminal that says it has 65535x65535 cells has said its size
+    wrongly: the run ends as usual, its black border no 4 GB of spaces."""
+    for graphics in ("symbols", "sixel"):
+        code, written = run_on_a_made_up_terminal(
+            [os.path.join(bin_dir, "hats"), "--terminal", "--terminal-graphics", graphics, "--keys",
+             "x100\n4\n{wait 100}y"], cells=(65535, 65535), pixels=(65535, 65535), timeout=30.0)
+        check(code == 0, "hats with %s in 65535x65535 cells ended with %s" % (graphics, code))
+        # 2048x1024 cells, the largest terminal taken, for each of a few screens.
+        check(len(written) < 16 * 2048 * 1024, "%d bytes for a few screens of %s" % (len(written), graphics))
+
+
 def run_refused_without_terminal(bin_dir):
     result = subprocess.run([os.path.join(bin_dir, "hats"), "--terminal"], stdin=subprocess.DEVNULL,
                             capture_output=True, text=True)
@@ -825,6 +837,7 @@ def main():
         ("a terminal that never answers: its wait is no program time", run_program_time_on_a_silent_terminal),
         ("answers that come after their time", run_answers_after_their_time),
         ("sixel pictures within the terminal's pixels and largest graphic", run_sixel_sizes_from_the_answers),
+        ("a terminal of 65535x65535 cells", run_terminal_of_65535_cells),
     ]
     failed = 0
     with tempfile.TemporaryDirectory() as workdir:

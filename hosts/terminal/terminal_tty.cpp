@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -207,8 +208,8 @@ TerminalSize TerminalDevice::size() const {
     winsize ws{};
     TerminalSize s;
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return s;
-    s.cols = ws.ws_col;
-    s.rows = ws.ws_row;
+    s.cols = std::min<int>(ws.ws_col, kLargestTerminalCols);
+    s.rows = std::min<int>(ws.ws_row, kLargestTerminalRows);
     if (ws.ws_col > 0 && ws.ws_row > 0) {
         s.cell_width = ws.ws_xpixel / ws.ws_col;
         s.cell_height = ws.ws_ypixel / ws.ws_row;

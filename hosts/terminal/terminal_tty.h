@@ -20,8 +20,14 @@
 
 namespace pc {
 
+// No terminal has more cells than this either way (an 8K screen in a 4x6
+// font has 1920x720): one that says more has said its size wrongly, and
+// the black border around the picture in 65535x65535 cells would be 4 GB of
+// spaces. The host takes such a terminal for one of this size.
+inline constexpr int kLargestTerminalCols = 2048, kLargestTerminalRows = 1024;
+
 struct TerminalSize {
-    int cols = 0, rows = 0;
+    int cols = 0, rows = 0;  // at most kLargestTerminalCols x kLargestTerminalRows
     int cell_width = 0, cell_height = 0;  // pixels, 0 where the terminal does not say
 };
 
