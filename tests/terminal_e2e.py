@@ -684,10 +684,12 @@ def run_program_time_on_a_silent_terminal(tmux, bin_dir):
 
 
 def run_on_a_made_up_terminal(argv, answer_after=None, answer=b"", typed=b"", typed_after=0.0, timeout=20.0,
-                              pixels=(0, 0), resize_after_images=None, cells=(80, 25)):
+                              pixels=(0, 0), resize_after_images=None, cells=(80, 25), answer_rest=b""):
     """Runs argv on a pseudo-terminal of `cells` (of `pixels` in all, as
     TIOCGWINSZ says) that answers the host's queries with `answer`,
-    `answer_after` seconds after they came (never if None), types `typed`
+    `answer_after` seconds after they came (never if None), and with
+    `answer_rest` as soon as the host has stopped waiting for the answers
+    (it hides the cursor), types `typed`
     `typed_after` seconds after the start, and says it was resized (to the
     same size: SIGWINCH) once `resize_after_images` sixel images have come;
     returns the exit code and all that the program wrote."""
@@ -713,6 +715,9 @@ def run_on_a_made_up_terminal(argv, answer_after=None, answer=b"", typed=b"", ty
             if answer_after is not None and asked_at is not None and now - asked_at >= answer_after:
                 os.write(master, answer)
                 answer_after = None
+            if answer_rest and asked_at is not None and b"\x1b[?25l" in written[written.find(b"\x1b[c"):]:
+                os.write(master, answer_rest)
+                answer_rest = b""
             if typed and now - started >= typed_after:
                 os.write(master, typed)
                 typed = b""
@@ -744,6 +749,23 @@ def run_answers_after_their_time(tmux, bin_dir):
 def sixel_sizes(stream):
     """The width and height of each sixel image, from its raster attributes."""
     return [(int(w), int(h)) for w, h in re.findall(rb'\x1bP[0-9;]*q"\d+;\d+;(\d+);(\d+)', stream)]
+
+
+def run_answers_cut_short_by_the_timeout(tmux, bin_dir):
+    """Answers cut short by the end of the host's wait (a slow link), their
+    rest coming at once after it: the rest is no keys either."""
+    grid = os.path.join(tmux.workdir, "cut.txt")
+    for what, answer, rest in (
+            ("kitty, in the cell size", b"\x1b_Gi=31;OK\x1b\\\x1b[6;20;", b"10t\x1b[?62;c"),
+            ("sixel, in the device attributes", b"\x1b[?2;0;1000;1000S\x1b[6;17;9t\x1b[?63;1;2;4;6;9;15;",
+             b"16;22;28c"),
+            ("kitty, in its own answer", b"\x1b_Gi=31;O", b"K\x1b\\\x1b[6;20;10t\x1b[?62;c")):
+        code, _ = run_on_a_made_up_terminal([os.path.join(bin_dir, "galton"), "--terminal", "--speed", "100",
+                                             "--text", grid], answer_after=0.0, answer=answer, answer_rest=rest,
+                                            typed=b"5\r", typed_after=1.5)
+        check(code == 0, "galton after a %s answer cut short ended with %s" % (what, code))
+        with open(grid, encoding="utf-8") as f:
+            check("n. 5 " in f.read(), "the rest of a %s answer cut short reached galton's entry" % what)
 
 
 def run_sixel_sizes_from_the_answers(tmux, bin_dir):
@@ -836,6 +858,7 @@ def main():
         ("--terminal refused without a terminal", lambda t, b: run_refused_without_terminal(b)),
         ("a terminal that never answers: its wait is no program time", run_program_time_on_a_silent_terminal),
         ("answers that come after their time", run_answers_after_their_time),
+        ("answers cut short by the wait, their rest late", run_answers_cut_short_by_the_timeout),
         ("sixel pictures within the terminal's pixels and largest graphic", run_sixel_sizes_from_the_answers),
         ("a terminal of 65535x65535 cells", run_terminal_of_65535_cells),
     ]

@@ -122,6 +122,12 @@ public:
         if (ask) {
             replies = parse_terminal_replies(device_.ask(terminal_queries(), kQueryTimeout, replies_complete));
             for (const char c : replies->typed) decoder_.feed(static_cast<std::uint8_t>(c), typed_);
+            // An answer that the timeout cut short waits for its rest as any
+            // sequence does, where it was dropped at the first read and its
+            // rest ("16;22;28c" of a sixel terminal's DA1) came as keys.
+            if (decoder_.pending()) {
+                escape_deadline_ = Steady::now() + std::chrono::milliseconds(TerminalKeyDecoder::kEscapeTimeoutMs);
+            }
         }
         const GraphicsChoice choice = choose_graphics(options_.terminal_graphics, options_.terminal_symbols,
                                                       replies ? &*replies : nullptr, detect_terminal_abilities(),
