@@ -280,6 +280,7 @@ class TerminalModel:
         self.kitty_at = None
         self.kitty_chunks = None
         self.first_sixel = None
+        self.scrolled = False  # a line feed on the bottom row once a picture is shown
 
     def feed(self, data):
         for m in self.TOKEN.finditer(data):
@@ -289,6 +290,20 @@ class TerminalModel:
                 self.kitty(m.group(3).decode(), m.group(4))
             elif m.group(6) is not None:
                 self.control(m.group(5).decode(), m.group(6).decode())
+            elif not m.group(0).startswith(b"\x1b"):
+                self.text(m.group(0))
+
+    def text(self, data):
+        for c in data:
+            if c == 0x0D:
+                self.col = 0
+            elif c == 0x0A:
+                if self.row < self.rows - 1:
+                    self.row += 1
+                elif self.sixels or self.kitty_image is not None:
+                    self.scrolled = True
+            elif c >= 0x20:
+                self.col = min(self.col + 1, self.cols - 1)
 
     def control(self, params, final):
         numbers = [int(p) if p.isdigit() else 0 for p in params.split(";")] if params else []
@@ -367,14 +382,24 @@ def check_stream(bin_dir, workdir, protocol, cols, rows, cell_w, cell_h, program
     check(model.sixels or model.kitty_image, "%s: no picture in the stream" % what)
     expected, geometry = expected_screen(headless_screenshot(bin_dir, program, args, workdir), cols, rows, cell_w, cell_h)
     compare(what, expected, model.screen, geometry, SIXEL_TOLERANCE if protocol == "sixel" else 0, (cell_w, cell_h))
+    # The shell's prompt comes at the start of the row below the picture,
+    # and no line feed scrolls the picture's top row away.
+    sx, sy, left, top, width, height = geometry
+    below = top // cell_h + -(-height * sy // cell_h)
+    check(not model.scrolled, "%s: the terminal scrolled after the picture, its top row into the scrollback" % what)
+    check((model.row, model.col) == (below, 0), "%s: the run ends with the cursor at cell column %d row %d, "
+          "not at the start of row %d, below the picture" % (what, model.col + 1, model.row + 1, below + 1))
     return what, model
 
 
 def check_streams(bin_dir, workdir):
     # Xterm's cells in DejaVu Sans Mono 11 pt and kitty's (9x19, 9x18), and
     # sizes that fit no scale evenly; the runs take real time, side by side.
-    sizes = {"sixel": [(80, 25, 9, 19), (100, 32, 9, 19), (80, 25, 8, 16), (100, 32, 7, 15), (100, 32, 10, 21)],
-             "kitty": [(80, 25, 9, 18), (100, 32, 9, 18), (100, 32, 7, 15)]}
+    # Cells 17 pixels high (xterm's in 10 pt) give the picture every row but
+    # the bottom one.
+    sizes = {"sixel": [(80, 25, 9, 19), (100, 32, 9, 19), (80, 25, 8, 16), (100, 32, 7, 15), (100, 32, 10, 21),
+                       (80, 25, 8, 17)],
+             "kitty": [(80, 25, 9, 18), (100, 32, 9, 18), (100, 32, 7, 15), (80, 25, 9, 17)]}
     for program, args in CASES:
         headless_screenshot(bin_dir, program, args, workdir)
     jobs = [(protocol, size, program, args) for protocol in sizes for size in sizes[protocol] for program, args in CASES]

@@ -467,8 +467,12 @@ private:
         }
         shown_geometry_ = g;
         sent_picture_ = picture;
+        // The prompt at the start of the row below the picture (text written
+        // there covers the sixel band that reaches into it); a line feed
+        // more scrolled the picture's top row away where it takes every row
+        // but the bottom one (80x25 cells of 17 pixels).
         device_.set_exit_sequence(end_of_any_image() + kEndUpdate + "\x1b[0m" + kShowCursor +
-                                  cursor_to(1, g.top + g.rows + 1) + "\r\n");
+                                  cursor_to(1, g.top + g.rows + 1));
     }
 
     // Sixel: the whole picture when fresh, else the cells that changed. Each
