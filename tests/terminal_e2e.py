@@ -367,6 +367,21 @@ def run_seed_in_the_title(tmux, bin_dir):
         check(finished(d) == 255, "Ctrl+C did not end the run")
 
 
+def run_title_left_alone(tmux, bin_dir):
+    """tmux and GNU screen take an APC string for a title: the start's
+    queries leave the pane's title as it was, also where TERM names another
+    terminal or only TERM tells of tmux (a shell over SSH)."""
+    cases = [("tmux's own TERM", ""), ("TERM of the outer terminal", "env TERM=xterm-256color"),
+             ("over SSH: no TMUX", "env -u TMUX TERM=tmux-256color"), ("GNU screen's TERM", "env -u TMUX TERM=screen")]
+    for i, (what, env) in enumerate(cases):
+        name = "title%d" % i
+        d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "galton")) + " --terminal --keys '3\\n'",
+                       environment="printf '\\033]2;before the run\\033\\\\'; sleep 0.2; " + env)
+        check(finished(d, timeout=60) == 0, "%s: galton did not end with 0" % what)
+        title = tmux.tmux("display-message", "-p", "-t", name, "#{pane_title}").strip()
+        check(title == "before the run", "%s: the run left the pane's title %r" % (what, title))
+
+
 def run_signal(tmux, bin_dir, sig):
     name = "signal%d" % sig
     d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "galton")) + " --terminal --keys '1499\\n'")
@@ -840,6 +855,7 @@ def main():
         ("a recording in the terminal", run_recording),
         ("Ctrl+C is Ctrl-Break", run_break),
         ("a chosen seed in the terminal's title", run_seed_in_the_title),
+        ("the queries leave tmux's title alone", run_title_left_alone),
         ("SIGTERM restores the terminal", lambda t, b: run_signal(t, b, signal.SIGTERM)),
         ("SIGHUP restores the terminal", lambda t, b: run_signal(t, b, signal.SIGHUP)),
         ("SIGTERM with --data restores the terminal and keeps the rows", run_signal_with_data),

@@ -593,11 +593,39 @@ TEST(TerminalQueries, TheAnswersAndWhatTheyMean) {
 }
 
 TEST(TerminalQueries, DeviceAttributesGoLast) {
-    const std::string q = pc::terminal_queries();
-    ASSERT_GE(q.size(), 3u);
-    EXPECT_EQ(q.substr(q.size() - 3), "\x1b[c");
-    EXPECT_NE(q.find("\x1b_G"), std::string::npos);
-    EXPECT_NE(q.find("\x1b[?2;1;0S"), std::string::npos);
+    for (const bool kitty_query : {true, false}) {
+        const std::string q = pc::terminal_queries(kitty_query);
+        ASSERT_GE(q.size(), 3u);
+        EXPECT_EQ(q.substr(q.size() - 3), "\x1b[c");
+        EXPECT_EQ(q.find("\x1b_G") != std::string::npos, kitty_query);
+        EXPECT_NE(q.find("\x1b[?2;1;0S"), std::string::npos);
+    }
+}
+
+TEST(TerminalQueries, AMultiplexerInBetween) {
+    struct Case {
+        const char* term;
+        const char* tmux;
+        const char* sty;
+        bool in_between;
+    };
+    const std::vector<Case> cases = {
+        {"xterm-256color", nullptr, nullptr, false},
+        {"xterm-kitty", "", "", false},  // set but empty: not inside
+        {nullptr, nullptr, nullptr, false},
+        {"tmux-256color", nullptr, nullptr, true},
+        {"tmux", nullptr, nullptr, true},
+        {"screen", nullptr, nullptr, true},
+        {"screen.xterm-256color", nullptr, nullptr, true},
+        {"xterm-256color", "/tmp/tmux-1000/default,4242,0", nullptr, true},  // TERM set to the outer terminal's
+        {"xterm-256color", nullptr, "4242.pts-0.host", true},
+        {"scr", nullptr, nullptr, false},
+        {"xtmux", nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pc::multiplexer_in_between(c.term, c.tmux, c.sty), c.in_between)
+            << (c.term ? c.term : "(unset)") << " TMUX " << (c.tmux ? c.tmux : "(unset)");
+    }
 }
 
 // --- colours and frames ---------------------------------------------------------

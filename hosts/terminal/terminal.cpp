@@ -120,7 +120,8 @@ public:
                                                believable_cell(size_.cell_width, size_.cell_height));
         std::optional<TerminalReplies> replies;
         if (ask) {
-            replies = parse_terminal_replies(device_.ask(terminal_queries(), kQueryTimeout, replies_complete));
+            const bool kitty_query = !multiplexer_in_between(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"));
+            replies = parse_terminal_replies(device_.ask(terminal_queries(kitty_query), kQueryTimeout, replies_complete));
             for (const char c : replies->typed) decoder_.feed(static_cast<std::uint8_t>(c), typed_);
             // An answer that the timeout cut short waits for its rest as any
             // sequence does, where it was dropped at the first read and its

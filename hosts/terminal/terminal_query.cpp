@@ -75,13 +75,19 @@ void take_csi(std::string_view seq, TerminalReplies& r) {
 
 }  // namespace
 
-std::string terminal_queries() {
+std::string terminal_queries(bool kitty_query) {
     std::string q;
-    q += kKittyQuery;
+    if (kitty_query) q += kKittyQuery;
     q += kSixelGeometryQuery;
     q += kCellSizeQuery;
     q += kDeviceAttributesQuery;
     return q;
+}
+
+bool multiplexer_in_between(const char* term, const char* tmux, const char* sty) {
+    const auto set = [](const char* v) { return v != nullptr && *v != '\0'; };
+    const std::string_view t = term ? term : "";
+    return set(tmux) || set(sty) || t.substr(0, 6) == "screen" || t.substr(0, 4) == "tmux";
 }
 
 bool replies_complete(std::string_view bytes) { return parse_terminal_replies(bytes).answered; }

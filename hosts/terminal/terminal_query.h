@@ -28,8 +28,13 @@ struct TerminalReplies {
     std::string typed;              // every byte that belongs to no answer
 };
 
-// The queries, DA1 last.
-std::string terminal_queries();
+// The queries, DA1 last; the kitty query only where `kitty_query`.
+std::string terminal_queries(bool kitty_query);
+// tmux or GNU screen stands between us and the terminal: TMUX or STY is set
+// (a shell within it), or TERM names it (a shell over SSH). Both take an APC
+// string for a title (tmux's pane title, screen's hardstatus line), where
+// the kitty query stayed after the run, and neither shows kitty images.
+bool multiplexer_in_between(const char* term, const char* tmux, const char* sty);
 // True once `bytes` hold the DA1 answer.
 bool replies_complete(std::string_view bytes);
 TerminalReplies parse_terminal_replies(std::string_view bytes);
