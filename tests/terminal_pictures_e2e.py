@@ -16,14 +16,14 @@ around it up to the terminal's edges.
    it, zlib and base64 undone).
  - xterm with sixel (-ti vt340, DejaVu Sans Mono 11 pt) and kitty (its own
    default font) under Xvfb at 80x25 and 100x32 cells, the X screen captured
-   with ImageMagick's import.
+   with ImageMagick's import; an xterm made larger while galton runs.
 
 Sixel colours travel as percentages: a channel may come back one or two
 units off (85 is sent as 33 %, which is 84), so a sixel pixel is right when it
 is within two units of its colour; kitty's pixels must be exact.
 
 Usage: terminal_pictures_e2e.py BIN_DIR. scripts/install-deps.sh installs
-Xvfb, xterm, kitty, ImageMagick, libsixel's tools and python3-pil. A missing
+Xvfb, xterm, kitty, ImageMagick, xdotool, libsixel's tools and python3-pil. A missing
 tool fails the test, except a terminal that is not installed, or kitty where
 it cannot start (it needs OpenGL 3.3): their part is skipped, said so, and
 the test ends as skipped (exit 77) once the rest has passed.
@@ -81,7 +81,8 @@ def check(condition, message):
 # --- what the picture must be ------------------------------------------------
 
 def headless_screenshot(bin_dir, program, args, workdir):
-    path = os.path.join(workdir, "%s.png" % program)
+    """The screenshot of a run, made once for each program and key script."""
+    path = os.path.join(workdir, "%s-%s.png" % (program, zlib.crc32(repr(args).encode())))
     if not os.path.exists(path):
         subprocess.run([os.path.join(bin_dir, program), "--headless", *args, "--screenshot", path],
                        check=True, capture_output=True)
@@ -486,21 +487,31 @@ def kitty_command(cols, rows, line):
 
 TERMINALS = {
     # In a large xterm the picture is held to xterm's largest graphic, which
-    # the host asks for even where the protocol is chosen by option.
-    "xterm": (xterm_command, "sixel", XTERM_BORDER, SIXEL_TOLERANCE, [(160, 50, "galton")], XTERM_LARGEST),
-    "kitty": (kitty_command, "kitty", 0, 0, [], (0, 0)),
+    # the host asks for even where the protocol is chosen by option. An xterm
+    # made larger while galton runs: the picture grows with it (xterm says
+    # its largest graphic capped at the window's size of the moment, and its
+    # maximum only when asked for that). Resized in cells, by the window's
+    # size hints, which kitty does not give.
+    "xterm": (xterm_command, "sixel", XTERM_BORDER, SIXEL_TOLERANCE, [(160, 50, "galton")], XTERM_LARGEST,
+              [((100, 32), (120, 40), "galton", ["--keys", "20\n"])]),
+    "kitty": (kitty_command, "kitty", 0, 0, [], (0, 0), []),
 }
+
+# How long a resized run goes before its terminal is made larger.
+RESIZE_AFTER = 1.5
 
 
 def run_in_terminals(bin_dir, workdir, terminal):
     """Each case at each size in its own terminal, all at once; the host
     chooses the protocol from the terminal's answers, except in the large
     runs, where the option chooses it."""
-    command, protocol, border, tolerance, large, largest = TERMINALS[terminal]
-    runs = [(program, args, size, "auto") for size in TERMINAL_SIZES for program, args in CASES]
-    runs += [(program, dict(CASES)[program], (cols, rows), protocol) for cols, rows, program in large]
+    command, protocol, border, tolerance, large, largest, resized = TERMINALS[terminal]
+    runs = [(program, args, size, "auto", None) for size in TERMINAL_SIZES for program, args in CASES]
+    runs += [(program, dict(CASES)[program], (cols, rows), protocol, None) for cols, rows, program in large]
+    runs += [(program, args, size, "auto", larger) for size, larger, program, args in resized]
     # Room for cells of up to 12x24 pixels.
-    x = Xvfb([(cols * 12, rows * 24) for _, _, (cols, rows), _ in runs], workdir)
+    x = Xvfb([(cols * 12, rows * 24) for _, _, (cols, rows), _, larger in runs for cols, rows in [larger or (cols, rows)]],
+             workdir)
     home = os.path.join(workdir, terminal + "-home")
     os.mkdir(home)
     env = {k: v for k, v in os.environ.items() if not k.startswith(("KITTY", "TERM", "COLORTERM", "XDG_"))}
@@ -509,21 +520,27 @@ def run_in_terminals(bin_dir, workdir, terminal):
                LIBGL_ALWAYS_SOFTWARE="1", LC_ALL="C.UTF-8")
     processes = []
     try:
-        for s, (program, args, (cols, rows), graphics) in enumerate(runs):
+        for s, (program, args, (cols, rows), graphics, larger) in enumerate(runs):
             d = os.path.join(workdir, "%s-%d" % (terminal, s))
             os.mkdir(d)
             winsize = ("/usr/bin/python3 -c 'import fcntl, termios, struct; print(*struct.unpack(\"HHHH\", "
-                       "fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8))))' > {d}/winsize.tmp; mv {d}/winsize.tmp {d}/winsize")
-            line = (winsize + "; {prog} --terminal --stats --terminal-graphics {graphics} {args} 2> {d}/err;"
-                    " echo $? > {d}/exit; printf '\\033[?25l'; exec sleep 600").format(
+                       "fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8))))' > {d}/{name}.tmp; mv {d}/{name}.tmp {d}/{name}")
+            # The terminal's window is the shell's parent's.
+            resize = "" if larger is None else (
+                "(sleep %s; xdotool windowsize --usehints $(xdotool search --sync --pid $PPID | head -1) %d %d) & " % (
+                    RESIZE_AFTER, larger[0], larger[1]))
+            line = (winsize.replace("{name}", "winsize") + "; " + resize +
+                    "{prog} --terminal --stats --terminal-graphics {graphics} {args} 2> {d}/err;"
+                    " echo $? > {d}/exit; " + winsize.replace("{name}", "winsize-at-end") +
+                    "; printf '\\033[?25l'; exec sleep 600").format(
                         d=shlex.quote(d), prog=shlex.quote(os.path.join(bin_dir, program)), graphics=graphics,
                         args=" ".join(shlex.quote(a) for a in args))
             log = open(os.path.join(d, "terminal.log"), "w")
             processes.append((subprocess.Popen(command(cols, rows, line), env=dict(env, DISPLAY=x.screen(s)),
                                                stdout=log, stderr=log, start_new_session=True), log))
-        for s, (program, args, (cols, rows), graphics) in enumerate(runs):
+        for s, (program, args, (cols, rows), graphics, larger) in enumerate(runs):
             d = os.path.join(workdir, "%s-%d" % (terminal, s))
-            run = TerminalRun(terminal, processes[s][0], d, program, args, cols, rows)
+            run = TerminalRun(terminal, processes[s][0], d, program, args, cols, rows, larger)
             check_terminal_picture(bin_dir, workdir, x, s, run, protocol, graphics, border, tolerance, largest)
     finally:
         for p, log in processes:
@@ -541,9 +558,13 @@ class TerminalRun:
     the directory where the run leaves its size, its standard error and its
     exit code."""
 
-    def __init__(self, terminal, process, d, program, args, cols, rows):
-        self.process, self.d, self.program, self.args, self.cols, self.rows = process, d, program, args, cols, rows
+    def __init__(self, terminal, process, d, program, args, cols, rows, larger=None):
+        self.process, self.d, self.program, self.args = process, d, program, args
+        self.start_cols, self.start_rows = cols, rows
+        self.cols, self.rows = larger or (cols, rows)  # where the picture ends
         self.what = "%s, %s at %dx%d" % (terminal, program, cols, rows)
+        if larger:
+            self.what += " made %dx%d" % larger
 
     def terminal_said(self):
         with open(os.path.join(self.d, "terminal.log")) as f:
@@ -575,9 +596,13 @@ SETTLE_TIMEOUT = 20.0
 def check_terminal_picture(bin_dir, workdir, x, s, run, protocol, graphics, border, tolerance, largest):
     what = run.what
     winsize = [int(v) for v in run.wait_for_file("winsize", "the terminal's size", first=True).split()]
-    check(winsize[:2] == [run.rows, run.cols], "%s: the terminal has %dx%d cells" % (what, winsize[1], winsize[0]))
-    cell_w, cell_h = winsize[2] // run.cols, winsize[3] // run.rows
+    check(winsize[:2] == [run.start_rows, run.start_cols], "%s: the terminal has %dx%d cells" % (what, winsize[1],
+                                                                                                 winsize[0]))
     code = run.wait_for_file("exit", "the end of the run").strip()
+    winsize = [int(v) for v in run.wait_for_file("winsize-at-end", "the terminal's size at the end").split()]
+    check(winsize[:2] == [run.rows, run.cols], "%s: at the end the terminal has %dx%d cells" % (what, winsize[1],
+                                                                                                winsize[0]))
+    cell_w, cell_h = winsize[2] // run.cols, winsize[3] // run.rows
     with open(os.path.join(run.d, "err")) as f:
         err = f.read()
     check(code == "0", "%s: exit code %s: %s" % (what, code, err))
@@ -614,7 +639,7 @@ def main():
         return 2
     bin_dir = os.path.abspath(sys.argv[1])
     terminals = [t for t in TERMINALS if shutil.which(t) is not None]
-    needed = ["sixel2png"] + (["Xvfb", "import"] if terminals else [])
+    needed = ["sixel2png"] + (["Xvfb", "import", "xdotool"] if terminals else [])
     missing = [t for t in needed if shutil.which(t) is None]
     if missing:
         print("FAIL: not installed: %s (scripts/install-deps.sh installs them)" % " ".join(missing))

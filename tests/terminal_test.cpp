@@ -567,6 +567,10 @@ TEST(TerminalQueries, TheAnswersAndWhatTheyMean) {
         {"4 as the class, not an attribute", "\x1b[?4;6c", true, false, false, 0, 0, 0, 0, ""},
         {"keys typed around the answers", "ab\x1b[?62;4cc", true, true, false, 0, 0, 0, 0, "abc"},
         {"sixel geometry refused", "\x1b[?2;3;0S\x1b[?62;4c", true, true, false, 0, 0, 0, 0, ""},
+        // xterm's current value is its largest graphic capped at its window.
+        {"xterm's current value, then its maximum", "\x1b[?2;0;900;608S\x1b[?2;0;1000;1000S\x1b[?63;4c", true, true,
+         false, 1000, 1000, 0, 0, ""},
+        {"the maximum refused", "\x1b[?2;0;900;608S\x1b[?2;3;0S\x1b[?63;4c", true, true, false, 900, 608, 0, 0, ""},
         {"no DA1 answer yet", "\x1b[6;20;10t", false, false, false, 0, 0, 10, 20, ""},
         {"a cursor key is kept", "\x1b[A\x1b[?1;2c", true, false, false, 0, 0, 0, 0, "\x1b[A"},
         {"an unfinished answer is kept", "\x1b[?1;2", false, false, false, 0, 0, 0, 0, "\x1b[?1;2"},
@@ -599,6 +603,7 @@ TEST(TerminalQueries, DeviceAttributesGoLast) {
         EXPECT_EQ(q.substr(q.size() - 3), "\x1b[c");
         EXPECT_EQ(q.find("\x1b_G") != std::string::npos, kitty_query);
         EXPECT_NE(q.find("\x1b[?2;1;0S"), std::string::npos);
+        EXPECT_NE(q.find("\x1b[?2;4;0S"), std::string::npos);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "terminal_query.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -9,7 +10,12 @@ namespace {
 constexpr char kEsc = '\x1b';
 // The image id of the kitty query: any number; the answer repeats it.
 constexpr std::string_view kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+// XTSMGRAPHICS, sixel geometry: its current value, then its maximum. xterm
+// gives as the current value the largest graphic capped at its window's size
+// at the time, which would keep the picture at its first size after the
+// window grows; the window's own size the host takes from its cells.
 constexpr std::string_view kSixelGeometryQuery = "\x1b[?2;1;0S";
+constexpr std::string_view kSixelLargestGeometryQuery = "\x1b[?2;4;0S";
 constexpr std::string_view kCellSizeQuery = "\x1b[16t";
 constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
 
@@ -64,8 +70,9 @@ void take_csi(std::string_view seq, TerminalReplies& r) {
     if (final_byte == 'c' && private_marker) {
         for (std::size_t i = 1; i < n.size(); ++i) r.sixel = r.sixel || n[i] == 4;
     } else if (final_byte == 'S' && private_marker && n.size() >= 4 && n[0] == 2 && n[1] == 0) {
-        r.sixel_max_width = n[2];
-        r.sixel_max_height = n[3];
+        // The current value and the maximum answer alike: the larger holds.
+        r.sixel_max_width = std::max(r.sixel_max_width, n[2]);
+        r.sixel_max_height = std::max(r.sixel_max_height, n[3]);
     } else if (final_byte == 't' && !private_marker && n.size() >= 3 && n[0] == 6 && n[1] > 0 && n[2] > 0) {
         // A cell size with one side 0 says nothing of the cell.
         r.cell_height = n[1];
@@ -79,6 +86,7 @@ std::string terminal_queries(bool kitty_query) {
     std::string q;
     if (kitty_query) q += kKittyQuery;
     q += kSixelGeometryQuery;
+    q += kSixelLargestGeometryQuery;
     q += kCellSizeQuery;
     q += kDeviceAttributesQuery;
     return q;

@@ -5,7 +5,8 @@
 // answers in order: DA1 goes last, so that once its answer is in, every
 // answer the terminal will give is in. A 4 among its attributes means sixel
 // graphics. The kitty graphics query asks about a one-pixel image that is
-// never shown; XTSMGRAPHICS gives the largest sixel picture; the cell size
+// never shown; XTSMGRAPHICS gives the largest sixel picture (asked for
+// its current value and its maximum, the larger taken); the cell size
 // query (CSI 16 t) gives the character cell in pixels where TIOCGWINSZ does
 // not. An answer with a number past 65535, a sign or anything else but
 // digits among its numbers says nothing (a size said wrongly), as does a
