@@ -271,11 +271,28 @@ record hats 'x150\n7\n{wait 100}y'
 echo "ok: recordings"
 
 # --- closing the window while the program runs ---------------------------
-start hats --window --text "$work/closed.txt"
-window_of hats; wid=$WID
-kill -TERM "${PID[hats]}"
-ended hats
-[ "$CODE" = 255 ] || fail "hats closed while running ended with $CODE"
-[ -f "$work/closed.txt" ] || fail "no --text after closing the window"
+# Also where a file was opened before the window (--record, --data) or
+# while it runs (F12's screenshot): each is written, and the run ends as a
+# Break does.
+for extra in "" "--record $work/closed.gif" "--data $work/closed.csv" "F12"; do
+    rm -f "$work"/closed.* "$work"/hats-*.png
+    if [ "$extra" = F12 ]; then
+        start hats --window --text "$work/closed.txt"
+        window_of hats; wid=$WID
+        focus "$wid"
+        xdotool key F12
+        for _ in $(seq 50); do ls "$work"/hats-*.png >/dev/null 2>&1 && break; sleep 0.1; done
+        ls "$work"/hats-*.png >/dev/null 2>&1 || fail "F12 gave no screenshot"
+    else
+        # shellcheck disable=SC2086 # the option and its file are two words
+        start hats --window --text "$work/closed.txt" $extra
+        window_of hats
+    fi
+    kill -TERM "${PID[hats]}"
+    ended hats
+    [ "$CODE" = 255 ] || fail "hats closed while running (${extra:-no other file}) ended with $CODE"
+    [ -f "$work/closed.txt" ] || fail "no --text after closing the window (${extra:-no other file})"
+    case $extra in --record*|--data*) [ -s "${extra#* }" ] || fail "no ${extra%% *} file after closing the window" ;; esac
+done
 echo "ok: closed window"
 exit 0

@@ -32,6 +32,7 @@ TemporarySlot g_temporaries[kSlots];
 
 struct sigaction g_previous[_NSIG];
 bool g_ever_installed[_NSIG] = {};
+bool g_left_to_host[_NSIG] = {};
 bool g_exit_hooked = false;
 
 // Async-signal-safe: unlink(2) and rename(2) only.
@@ -61,7 +62,7 @@ void on_fatal_signal(int sig) {
 void install_one(int sig) {
     struct sigaction current {};
     if (sigaction(sig, nullptr, &current) != 0) return;
-    if (current.sa_handler == on_fatal_signal || current.sa_handler == SIG_IGN) return;
+    if (g_left_to_host[sig] || current.sa_handler == on_fatal_signal || current.sa_handler == SIG_IGN) return;
     if (g_ever_installed[sig] && current.sa_handler != SIG_DFL) return;
     g_previous[sig] = current;
     g_ever_installed[sig] = true;
@@ -91,6 +92,15 @@ void install_fatal_signal_cleanup() {
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_one(sig);
     if (!g_exit_hooked) std::atexit(put_away_temporaries);
     g_exit_hooked = true;
+}
+
+void leave_signal_to_host(int sig) {
+    if (sig <= 0 || sig >= _NSIG) return;
+    g_left_to_host[sig] = true;
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == on_fatal_signal) {
+        sigaction(sig, &g_previous[sig], nullptr);
+    }
 }
 
 int register_temporary(const char* path) {

@@ -27,6 +27,13 @@ void ignore_pipe_and_file_size_signals();
 // handler back where a host has reset a signal to its default.
 void install_fatal_signal_cleanup();
 
+// `sig` ends the run through the host from now on, not as a fatal signal:
+// the window's SDL turns SIGTERM and SIGINT into closing the window, which
+// ends the run as a Break does, its files written. The handler above is
+// never installed on it again, and is taken off where it is (its previous
+// action put back, so that SDL, started after this, installs its own).
+void leave_signal_to_host(int sig);
+
 // Registers `path` (copied) for removal on a fatal signal or at exit;
 // returns its slot, or -1 if the path is too long or every slot is taken.
 // Call with the fatal signals blocked between creating the file and this,

@@ -18,6 +18,7 @@
 #include <optional>
 #include <thread>
 
+#include "fatal_signals.h"
 #include "host_base.h"
 #include "host_factories.h"
 #include "messages.h"
@@ -499,6 +500,11 @@ std::string display_drivers() {
 }  // namespace
 
 std::unique_ptr<Host> make_window_host(const Options& options, const ProgramInfo& info, std::string& error) {
+    // SDL makes SIGTERM and SIGINT a quit, as a click on the close button,
+    // where no other handler is there when it starts: the run ends with 255
+    // and writes its files, whether or not one was opened before.
+    leave_signal_to_host(SIGTERM);
+    leave_signal_to_host(SIGINT);
     // SDL_VIDEODRIVER, when set, chooses for itself (say "dummy" for tests).
     if (!named("SDL_VIDEODRIVER")) {
         const std::string drivers = display_drivers();
