@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fatal_signals.h"
 #include "output_file.h"
 #include "support/program_run.h"
 
@@ -171,6 +172,34 @@ TEST_F(OutputFileTest, NoTemporaryOutlivesAFatalSignal) {
             << strsignal(sig) << ": status " << std::hex << status;
         EXPECT_EQ(others({"grid.txt"}), std::vector<std::string>{}) << strsignal(sig);
         EXPECT_EQ(read_file(path), "old\n") << strsignal(sig);
+    }
+}
+
+// A signal that a host was to take (the window, through SDL) and took back
+// (no window could be opened) removes the temporary again, whether the file
+// was opened before or after.
+TEST_F(OutputFileTest, ASignalTakenBackFromTheHostIsFatalAgain) {
+    for (const bool opened_first : {true, false}) {
+        const std::string path = at("grid.txt");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            pc::OutputFile out;
+            std::string error;
+            if (opened_first && !out.open(path, error)) _exit(100);
+            pc::leave_signal_to_host(SIGTERM);
+            pc::take_signal_back_from_host(SIGTERM);
+            if (!opened_first && !out.open(path, error)) _exit(100);
+            std::fputs("half a fi", out.stream());
+            std::fflush(out.stream());
+            kill(getpid(), SIGTERM);
+            _exit(101);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << opened_first << ": status " << std::hex
+                                                                         << status;
+        EXPECT_EQ(others({}), std::vector<std::string>{}) << "opened first: " << opened_first;
     }
 }
 

@@ -103,6 +103,12 @@ void leave_signal_to_host(int sig) {
     }
 }
 
+void take_signal_back_from_host(int sig) {
+    if (sig <= 0 || sig >= _NSIG) return;
+    g_left_to_host[sig] = false;
+    if (g_exit_hooked) install_one(sig);
+}
+
 int register_temporary(const char* path) {
     if (std::strlen(path) >= PATH_MAX) return -1;
     for (int i = 0; i < kSlots; ++i) {

@@ -33,6 +33,9 @@ void install_fatal_signal_cleanup();
 // never installed on it again, and is taken off where it is (its previous
 // action put back, so that SDL, started after this, installs its own).
 void leave_signal_to_host(int sig);
+// The host has not taken `sig` after all (no window could be opened): the
+// handler above is on it again where it is installed.
+void take_signal_back_from_host(int sig);
 
 // Registers `path` (copied) for removal on a fatal signal or at exit;
 // returns its slot, or -1 if the path is too long or every slot is taken.

@@ -500,11 +500,6 @@ std::string display_drivers() {
 }  // namespace
 
 std::unique_ptr<Host> make_window_host(const Options& options, const ProgramInfo& info, std::string& error) {
-    // SDL makes SIGTERM and SIGINT a quit, as a click on the close button,
-    // where no other handler is there when it starts: the run ends with 255
-    // and writes its files, whether or not one was opened before.
-    leave_signal_to_host(SIGTERM);
-    leave_signal_to_host(SIGINT);
     // SDL_VIDEODRIVER, when set, chooses for itself (say "dummy" for tests).
     if (!named("SDL_VIDEODRIVER")) {
         const std::string drivers = display_drivers();
@@ -514,9 +509,17 @@ std::unique_ptr<Host> make_window_host(const Options& options, const ProgramInfo
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
+    // SDL makes SIGTERM and SIGINT a quit, as a click on the close button,
+    // where no other handler is there when it starts: the run ends with 255
+    // and writes its files, whether or not one was opened before. Without a
+    // window (another host next) they are fatal signals again.
+    leave_signal_to_host(SIGTERM);
+    leave_signal_to_host(SIGINT);
     // The first picture is the 80x25 text screen, 640x200.
     auto video = window::Video::open(info.name, window::Size{640, 200}, options.aspect, error);
     if (!video) {
+        take_signal_back_from_host(SIGTERM);
+        take_signal_back_from_host(SIGINT);
         if (named("DISPLAY")) error += std::string(" (DISPLAY=") + std::getenv("DISPLAY") + ")";
         return nullptr;
     }
