@@ -45,6 +45,11 @@ Size prescale_size(Size picture, Rect frame) {
     return Size{picture.w * factor(frame.w, picture.w), picture.h * factor(frame.h, picture.h)};
 }
 
+bool filtered_to_frame(Size picture, Rect frame) {
+    const Size enlarged = prescale_size(picture, frame);
+    return enlarged != Size{frame.w, frame.h} && enlarged != picture;
+}
+
 RowBand changed_rows(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& now, int row_bytes) {
     const int rows = row_bytes > 0 ? static_cast<int>(now.size() / static_cast<std::size_t>(row_bytes)) : 0;
     if (before.size() != now.size()) return RowBand{0, rows};

@@ -47,6 +47,10 @@ Size initial_window_size(Size desktop, Size picture, Aspect aspect);
 // filtering. Every edge stays sharp, blurred over at most one screen pixel,
 // and all pixels of a row or column come out the same size.
 Size prescale_size(Size picture, Rect frame);
+// Whether that last step filters: not where the whole factors reach the
+// frame's size, nor where the frame is smaller than the picture (nearest
+// neighbour alone then).
+bool filtered_to_frame(Size picture, Rect frame);
 
 // Rows top..bottom-1 of a picture; empty when top == bottom.
 struct RowBand {

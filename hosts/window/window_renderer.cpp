@@ -84,7 +84,7 @@ Size RendererPainter::output() const {
 bool RendererPainter::prepare_texture(Rect frame) {
     const Size raster = raster_size();
     Size size = prescale_size(raster, frame);
-    const bool filter = size != Size{frame.w, frame.h} && size != raster;
+    const bool filter = filtered_to_frame(raster, frame);
     if (size == refused_) size = raster;
     const bool fresh = !texture_ || size != texture_size_;
     if (fresh) {

@@ -68,7 +68,7 @@ private:
     Size raster_size() const { return raster_ ? Size{raster_->w, raster_->h} : Size{}; }
     RowBand upload(const Picture& picture);
     void paint(RowBand picture_rows, const std::optional<CursorMark>& cursor, bool resend);
-    bool filtered(Rect frame) const;
+    bool filtered(Rect frame) const { return filtered_to_frame(raster_size(), frame); }
     RowBand draw_picture(SDL_Surface* window, Rect frame, RowBand picture_rows, bool whole);
     bool prepare_filter(SDL_Surface* window, Rect frame);
     void draw_frame_rows(SDL_Surface* window, Rect frame, RowBand rows);
@@ -108,12 +108,6 @@ RowBand SurfacePainter::upload(const Picture& picture) {
     }
     shown_ = picture;
     return band;
-}
-
-// Whole factors (or a frame smaller than the raster) need no filtering.
-bool SurfacePainter::filtered(Rect frame) const {
-    const Size enlarged = prescale_size(raster_size(), frame);
-    return enlarged != Size{frame.w, frame.h} && enlarged != raster_size();
 }
 
 // A new surface (a resize), a new frame or a resend is painted whole, bars
