@@ -1,6 +1,7 @@
 #include "terminal_keys.h"
 
 #include "font8x8.h"
+#include "utf8.h"
 
 namespace pc {
 namespace {
@@ -49,12 +50,6 @@ int first_parameter(const std::string& params) {
     return n;
 }
 
-bool valid_code_point(char32_t u, int length) {
-    if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return false;
-    const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    return u >= smallest;
-}
-
 }  // namespace
 
 void TerminalKeyDecoder::feed(std::uint8_t byte, std::vector<TermInput>& out) {
@@ -82,6 +77,7 @@ void TerminalKeyDecoder::feed(std::uint8_t byte, std::vector<TermInput>& out) {
 void TerminalKeyDecoder::timeout(std::vector<TermInput>& out) {
     if (state_ == State::Escape) out.push_back(character(27));
     state_ = State::Ground;
+    utf8_.reset();
 }
 
 void TerminalKeyDecoder::ground(std::uint8_t byte, std::vector<TermInput>& out) {
@@ -100,7 +96,7 @@ void TerminalKeyDecoder::ground(std::uint8_t byte, std::vector<TermInput>& out) 
     } else if (byte < 0x80) {
         out.push_back(character(byte));  // ASCII, Tab, Ctrl with a letter (1..26), other controls
     } else {
-        start_utf8(byte);
+        utf8(byte, out);
     }
 }
 
@@ -156,35 +152,17 @@ void TerminalKeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<TermInp
     if (s != 0) out.push_back(extended(s));
 }
 
-void TerminalKeyDecoder::start_utf8(std::uint8_t byte) {
-    if (byte >= 0xC2 && byte <= 0xDF) {
-        utf8_length_ = 2;
-        code_point_ = byte & 0x1F;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        utf8_length_ = 3;
-        code_point_ = byte & 0x0F;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        utf8_length_ = 4;
-        code_point_ = byte & 0x07;
-    } else {
-        return;  // not the start of a character: dropped
-    }
-    utf8_left_ = utf8_length_ - 1;
-    state_ = State::Utf8;
-}
-
+// A character of more than one byte, through the hosts' one codec; a
+// character broken off by another byte drops, and that byte is taken afresh.
 void TerminalKeyDecoder::utf8(std::uint8_t byte, std::vector<TermInput>& out) {
-    if ((byte & 0xC0) != 0x80) {
-        // The character broke off: drop it and take the byte afresh.
-        state_ = State::Ground;
-        ground(byte, out);
-        return;
+    switch (utf8_.feed(byte)) {
+        case utf8::Decoder::Step::More: state_ = State::Utf8; return;
+        case utf8::Decoder::Step::Invalid: state_ = State::Ground; return;
+        case utf8::Decoder::Step::Retake: state_ = State::Ground; ground(byte, out); return;
+        case utf8::Decoder::Step::Character: break;
     }
-    code_point_ = (code_point_ << 6) | (byte & 0x3F);
-    if (--utf8_left_ > 0) return;
     state_ = State::Ground;
-    if (!valid_code_point(code_point_, utf8_length_)) return;
-    const int code = unicode_to_code(code_point_);
+    const int code = unicode_to_code(utf8_.code_point());
     if (code >= 0) out.push_back(character(static_cast<std::uint8_t>(code)));
 }
 

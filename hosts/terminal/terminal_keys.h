@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "machine.h"
+#include "utf8.h"
 
 namespace pc {
 
@@ -54,13 +55,10 @@ private:
     void utf8(std::uint8_t byte, std::vector<TermInput>& out);
     void apc(std::uint8_t byte, std::vector<TermInput>& out);
     void finish_csi(std::uint8_t final_byte, std::vector<TermInput>& out);
-    void start_utf8(std::uint8_t byte);
 
     State state_ = State::Ground;
     std::string params_;       // parameter bytes of a CSI sequence
-    char32_t code_point_ = 0;  // the UTF-8 character being gathered
-    int utf8_left_ = 0;        // continuation bytes still expected
-    int utf8_length_ = 0;      // bytes of the whole character
+    utf8::Decoder utf8_;       // the character being gathered
 };
 
 // Decodes a whole byte string as if each byte came in time, then times out
