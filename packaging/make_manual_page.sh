@@ -4,7 +4,7 @@
 # Usage: make_manual_page.sh PROGRAM LANG INCLUDE.h2m EPOCH OUTPUT.1.gz
 #   LANG: "en", or a language whose --help the program gives with LANGUAGE=LANG
 #         (help2man's own headings in that language come from its locale
-#         LANG_LANG.UTF-8, it_IT.UTF-8 for "it", where it is installed);
+#         LANG_LANG.UTF-8, it_IT.UTF-8 for "it", found where LOCPATH says);
 #   EPOCH: the release date (seconds), so the page does not carry the build's day.
 # The page depends on nothing of the machine that builds it: the program's
 # --help is the same with or without a display or a terminal, and the
@@ -42,7 +42,7 @@ else
 fi
 STANDIN
 chmod +x "$work/$name"
-env -i PATH="$PATH" SOURCE_DATE_EPOCH="$epoch" LANGUAGE="$language" LC_ALL=C.UTF-8 \
+env -i PATH="$PATH" ${LOCPATH:+"LOCPATH=$LOCPATH"} SOURCE_DATE_EPOCH="$epoch" LANGUAGE="$language" LC_ALL=C.UTF-8 \
   help2man --no-info --no-discard-stderr --section=1 --locale="$locale" \
            --name="$summary" --include="$include" --output="$work/page" "$work/$name"
 gzip -9 -n -c "$work/page" > "$work/page.gz"

@@ -28,8 +28,8 @@ for program in hats dice galton; do
   [ ! -s /tmp/man-warnings.$$ ] || fail "man $program: $(cat /tmp/man-warnings.$$)"
   echo "$page" | grep -q "^EXIT STATUS" || fail "man $program has no EXIT STATUS"
   # In Italian: the platform's texts from the installed catalogue, and the Italian page.
-  LANG=it_IT.UTF-8 $program --help | grep -q "^Uso: $program " || fail "$program --help is not Italian under it_IT.UTF-8"
-  LANG=it_IT.UTF-8 MANWIDTH=80 man -P cat "$program" 2>/dev/null | grep -q "^CODICI DI USCITA" ||
+  LOCPATH=$PWD/build/locale LANG=it_IT.UTF-8 $program --help | grep -q "^Uso: $program " || fail "$program --help is not Italian under it_IT.UTF-8"
+  LOCPATH=$PWD/build/locale LANG=it_IT.UTF-8 MANWIDTH=80 man -P cat "$program" 2>/dev/null | grep -q "^CODICI DI USCITA" ||
     fail "man $program under it_IT.UTF-8 is not the Italian page"
   entry=$(ls /usr/share/applications/*."$program".desktop)
   desktop-file-validate "$entry" || fail "$entry does not validate"

@@ -1,30 +1,109 @@
 #!/bin/sh
-# Installs, on Debian 12 as root, every package the build, the tests and the
-# hosts need. The Debian package needs dpkg-dev and file (its dependencies
-# computed from the binaries), help2man (the manual pages), and for its tests
-# desktop-file-utils, appstream, lintian and man-db. gnuplot-nox draws the
-# README's chart from a --data file (scripts/plot_hats.sh). The platform's texts
-# in other languages are built with gettext's tools; the tests run the programs
-# in Italian with its locale generated (locales) as well as without it. The
-# terminal host writes sixel pictures with libsixel; its pictures are tested
-# in xterm and in kitty (OpenGL from Mesa's software renderer) under Xvfb,
-# read back with python3-pil and libsixel's own decoder (libsixel-bin).
+# Installs, on Debian 12 as root, what the project needs:
+#   sh scripts/install-deps.sh           what building and running need
+#   sh scripts/install-deps.sh --tests   that and what the whole test suite,
+#                                        the browser edition and the release need
+# With --print it prints the Debian packages it would install, one a line,
+# and installs nothing.
 set -eu
+
+tests=no
+print=no
+for argument in "$@"; do
+  case $argument in
+    --tests) tests=yes ;;
+    --print) print=yes ;;
+    *) echo "usage: sh scripts/install-deps.sh [--tests] [--print]" >&2; exit 2 ;;
+  esac
+done
+
+# Building and running: the compiler and build tools, the libraries the
+# programs and their hosts link (CLI11 for the options, libpng and giflib
+# for the pictures, SDL2 for the window, libchafa and libsixel for the
+# terminal), gettext's tools for the texts in other languages, and what the
+# install layout and the Debian package are made with (dpkg-dev for the
+# changelog and the dependencies, file, help2man for the manual pages with
+# the Italian locale's sources from locales, ImageMagick for the icons).
+build_packages='
+cmake
+ninja-build
+g++
+pkg-config
+libcli11-dev
+libpng-dev
+zlib1g-dev
+libgif-dev
+libsdl2-dev
+libchafa-dev
+libsixel-dev
+gettext
+dpkg-dev
+file
+help2man
+locales
+imagemagick
+'
+
+# The test suite: GoogleTest and Google Benchmark, clang 14 with its
+# sanitizer runtimes, Debian's python3 with the modules the end-to-end
+# scripts read screens and pictures with (pyte, PIL), the window under Xvfb
+# (xdotool, ImageMagick), the terminal in tmux, xterm and kitty (OpenGL from
+# Mesa's software renderer, libsixel's own decoder), the package's checkers,
+# gnuplot for the README's chart, and the browser edition: emscripten,
+# Chromium driven by playwright-core from npm. The release adds git (the
+# source tarball), cmark-gfm (the guides as pages) and zip.
+test_packages='
+libgtest-dev
+libbenchmark-dev
+clang-14
+libclang-rt-14-dev
+python3
+python3-pyte
+python3-pil
+xvfb
+xauth
+xdotool
+tmux
+xterm
+kitty
+libgl1-mesa-dri
+libsixel-bin
+fonts-dejavu-core
+desktop-file-utils
+appstream
+lintian
+man-db
+gnuplot-nox
+emscripten
+chromium
+ca-certificates
+git
+cmark-gfm
+zip
+'
+# npm packages, installed with npm from Debian's nodejs (or a Node of the
+# machine's own, with its npm); none may download a browser of its own.
+npm_packages='
+playwright-core@1.57.0
+'
+
+packages=$build_packages
+[ "$tests" = no ] || packages="$packages $test_packages"
+# Node and npm come from Debian unless a Node with its own npm is there.
+if [ "$tests" = yes ] && ! command -v npm >/dev/null; then
+  packages="$packages nodejs npm"
+fi
+
+if [ "$print" = yes ]; then
+  for package in $packages; do echo "$package"; done
+  exit 0
+fi
+
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
-apt-get install -y --no-install-recommends \
-  cmake make ninja-build g++ clang-14 libclang-rt-14-dev pkg-config ca-certificates \
-  libgtest-dev libbenchmark-dev libcli11-dev \
-  libpng-dev zlib1g-dev libgif-dev libsdl2-dev libchafa-dev libsixel-dev \
-  xvfb xauth xdotool imagemagick tmux python3 python3-pyte \
-  xterm kitty libgl1-mesa-dri libsixel-bin python3-pil fonts-dejavu-core \
-  dpkg-dev file help2man desktop-file-utils appstream lintian man-db gnuplot-nox \
-  gettext locales emscripten chromium
-sed -i 's/^# *\(it_IT.UTF-8 UTF-8\)$/\1/' /etc/locale.gen
-locale-gen
-
-# The browser tests drive Chromium with playwright-core from npm, which must
-# not download a browser of its own. Node and npm come from Debian unless a
-# Node with its own npm is installed already.
-command -v npm >/dev/null || apt-get install -y --no-install-recommends nodejs npm
-PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --global --no-fund --no-audit playwright-core@1.57.0
+# shellcheck disable=SC2086 # one word a package
+apt-get install -y --no-install-recommends $packages
+if [ "$tests" = yes ]; then
+  # shellcheck disable=SC2086
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --global --no-fund --no-audit $npm_packages
+fi

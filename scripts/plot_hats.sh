@@ -3,7 +3,7 @@
 # trial number, with the theoretical value for the run's number of friends as
 # a line, into a PNG: the chart a class makes from a run.
 #   scripts/plot_hats.sh RUN.csv CHART.png FRIENDS
-# Needs gnuplot (Debian: gnuplot-nox, installed by scripts/install-deps.sh).
+# Needs gnuplot (Debian: gnuplot-nox, installed by scripts/install-deps.sh --tests).
 set -eu
 if [ $# -ne 3 ]; then
   echo "usage: $0 RUN.csv CHART.png FRIENDS" >&2

@@ -7,7 +7,7 @@
 //
 //   node scripts/web_pace.cjs [BALLS] [PAGES_DIR]     (default 100, build-web/bin)
 //
-// Needs Debian's chromium and playwright-core (scripts/install-deps.sh).
+// Needs Debian's chromium and playwright-core (scripts/install-deps.sh --tests).
 'use strict';
 const fs = require('fs');
 const os = require('os');

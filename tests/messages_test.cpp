@@ -21,10 +21,12 @@ using testing_support::run_headless;
 
 namespace {
 
-// Runs `program args...` with only PATH and `environment` set.
+// Runs `program args...` with only PATH and `environment` set (and LOCPATH,
+// where the tests' locales are).
 testing_support::RunResult run_with(const std::vector<std::string>& environment, const std::string& program,
                                     const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"/usr/bin/env", "-i", "PATH=/usr/bin:/bin"};
+    if (const char* locales = std::getenv("LOCPATH")) argv.push_back(std::string("LOCPATH=") + locales);
     argv.insert(argv.end(), environment.begin(), environment.end());
     argv.push_back(bin_path(program));
     argv.insert(argv.end(), args.begin(), args.end());
@@ -191,7 +193,7 @@ TEST(Messages, ScreensTheSameInEveryLanguage) {
 // Only messages and characters follow the user's locale: numbers keep the
 // point that options, --stats and written files use.
 TEST(Messages, NumbersKeepThePoint) {
-    if (!locale_installed("it_IT.UTF-8")) GTEST_SKIP() << "it_IT.UTF-8 is not installed (scripts/install-deps.sh)";
+    if (!locale_installed("it_IT.UTF-8")) GTEST_SKIP() << "it_IT.UTF-8 is not installed (scripts/install-deps.sh --tests)";
     set_only("LC_ALL", "it_IT.UTF-8");
     pc::start_messages();
     EXPECT_EQ(std::string(std::setlocale(LC_MESSAGES, nullptr)), "it_IT.UTF-8");
@@ -204,7 +206,7 @@ TEST(Messages, NumbersKeepThePoint) {
 
 // A whole run in Italian: its figures and its data file keep the point.
 TEST(Messages, FiguresAndRowsOfAnItalianRunKeepThePoint) {
-    if (!locale_installed("it_IT.UTF-8")) GTEST_SKIP() << "it_IT.UTF-8 is not installed (scripts/install-deps.sh)";
+    if (!locale_installed("it_IT.UTF-8")) GTEST_SKIP() << "it_IT.UTF-8 is not installed (scripts/install-deps.sh --tests)";
     const std::string rows = testing::TempDir() + "messages_rows.csv";
     const auto r = run_with({"LC_ALL=it_IT.UTF-8"}, "hats",
                             {"--headless", "--keys", "x100\\n3\\n{wait 100}y", "--data", rows, "--stats"});

@@ -11,7 +11,7 @@ a terminal too small shows a message and then the picture again; and that a
 recording made in the terminal is the headless run's, byte for byte.
 
 Usage: terminal_e2e.py BIN_DIR. A missing tmux or program fails the test:
-scripts/install-deps.sh installs tmux, the build makes the programs.
+scripts/install-deps.sh --tests installs tmux, the build makes the programs.
 """
 import fcntl
 import os
@@ -841,7 +841,7 @@ def main():
         print(__doc__)
         return 2
     if shutil.which("tmux") is None:
-        print("FAILED: tmux is not installed (scripts/install-deps.sh installs it)")
+        print("FAILED: tmux is not installed (scripts/install-deps.sh --tests installs it)")
         return 1
     bin_dir = os.path.abspath(sys.argv[1])
     missing = [p for p in ("hats", "dice", "galton") if not os.access(os.path.join(bin_dir, p), os.X_OK)]

@@ -22,7 +22,7 @@ Sixel colours travel as percentages: a channel may come back one or two
 units off (85 is sent as 33 %, which is 84), so a sixel pixel is right when it
 is within two units of its colour; kitty's pixels must be exact.
 
-Usage: terminal_pictures_e2e.py BIN_DIR. scripts/install-deps.sh installs
+Usage: terminal_pictures_e2e.py BIN_DIR. scripts/install-deps.sh --tests installs
 Xvfb, xterm, kitty, ImageMagick, xdotool, libsixel's tools and python3-pil. A missing
 tool fails the test, except a terminal that is not installed, or kitty where
 it cannot start (it needs OpenGL 3.3): their part is skipped, said so, and
@@ -642,9 +642,9 @@ def main():
     needed = ["sixel2png"] + (["Xvfb", "import", "xdotool"] if terminals else [])
     missing = [t for t in needed if shutil.which(t) is None]
     if missing:
-        print("FAIL: not installed: %s (scripts/install-deps.sh installs them)" % " ".join(missing))
+        print("FAIL: not installed: %s (scripts/install-deps.sh --tests installs them)" % " ".join(missing))
         return 1
-    skipped = ["%s (not installed; scripts/install-deps.sh installs it)" % t for t in TERMINALS if t not in terminals]
+    skipped = ["%s (not installed; scripts/install-deps.sh --tests installs it)" % t for t in TERMINALS if t not in terminals]
     workdir = tempfile.mkdtemp(prefix="pc-pictures-e2e-")
     keep = False
     try:

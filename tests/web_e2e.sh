@@ -10,11 +10,11 @@ native_bin=$2
 
 chromium=$(command -v chromium || true)
 if [ -z "$chromium" ]; then
-    echo "web_e2e: chromium is not installed (scripts/install-deps.sh installs it): skipped"
+    echo "web_e2e: chromium is not installed (scripts/install-deps.sh --tests installs it): skipped"
     exit 77
 fi
 missing() {
-    echo "web_e2e: $1 is missing; scripts/install-deps.sh installs it" >&2
+    echo "web_e2e: $1 is missing; scripts/install-deps.sh --tests installs it" >&2
     exit 1
 }
 command -v node >/dev/null || missing node

@@ -17,13 +17,13 @@
 #  - a window closed while the program runs (SIGTERM, which SDL turns into
 #    a quit like a click on the close button) ends it with exit code 255.
 # Usage: window_e2e.sh BIN_DIR. A missing tool or program fails the test:
-# scripts/install-deps.sh installs the tools, the build makes the programs.
+# scripts/install-deps.sh --tests installs the tools, the build makes the programs.
 set -u
 
 BIN=$(cd "${1:?usage: window_e2e.sh BIN_DIR}" && pwd)
 for tool in Xvfb xdotool import convert compare identify; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "FAIL: $tool is not installed (scripts/install-deps.sh installs it)"
+        echo "FAIL: $tool is not installed (scripts/install-deps.sh --tests installs it)"
         exit 1
     fi
 done
