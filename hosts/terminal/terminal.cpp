@@ -34,6 +34,7 @@
 #include "terminal_charset.h"
 #include "terminal_image.h"
 #include "terminal_keys.h"
+#include "terminal_painter.h"
 #include "terminal_picture.h"
 #include "terminal_screen.h"
 #include "terminal_tty.h"
@@ -52,7 +53,6 @@ constexpr std::uint64_t kMaxBellsAtOnce = 3;
 
 constexpr const char* kBeginUpdate = "\x1b[?2026h";  // terminals that know it show the frame at once
 constexpr const char* kEndUpdate = "\x1b[?2026l";
-constexpr const char* kClear = "\x1b[0m\x1b[H\x1b[2J";
 // The last picture's time to reach the terminal at a normal end; what
 // Ctrl+Z lets the terminal take before it stops the run.
 constexpr std::chrono::milliseconds kLastPictureTimeout{10'000};
@@ -78,17 +78,6 @@ constexpr const char* kHideCursor = "\x1b[?25l";
 // ignore those two.
 constexpr const char* kPushTitle = "\x1b[22;2t";
 constexpr const char* kPopTitle = "\x1b[23;2t";
-constexpr const char* kShowCursor = "\x1b[?25h";
-
-// What the terminal shows now, so that the next picture writes only changes.
-struct ShownScreen {
-    enum class Kind { Unknown, TooSmall, Cells, Image };
-    Kind kind = Kind::Unknown;
-    PictureLayout layout;
-    VideoMode mode = VideoMode::Text80;
-    TermFrame frame;
-    int cols = 0, rows = 0;  // terminal size it was drawn for
-};
 
 class TerminalHost final : public HostBase {
 public:
@@ -102,7 +91,10 @@ public:
         size_ = device_.size();
         choose_graphics_mode();
         abilities_.ascii = !charset_.utf8();
-        painter_ = std::make_unique<ChafaPainter>(abilities_);
+        room_line_ = room_line_painter();
+        text_ = text_painter(abilities_, charset_);
+        graphics_ = graphics_painter(abilities_, charset_);
+        canvas_.pixels = abilities_.pixels;
         device_.queue(std::string(kHideCursor) + scroll_away(size_.rows));
         // A run with a chosen seed says it, so that it can be repeated.
         if (options_.seed) device_.queue(std::string(kPushTitle) + "\x1b]2;" + run_title() + "\x07");
@@ -179,7 +171,7 @@ public:
         if (ended_at_once(exit_code)) {
             // What is queued is dropped (the exit sequence ends what was cut
             // short); the last picture goes out if the link takes it at once.
-            if (device_.drop_queued()) device_.queue(end_of_any_image());
+            if (device_.drop_queued()) device_.queue(end_of_any_image(abilities_.pixels));
             if (needs_draw(m)) draw(m);
             device_.flush(kBreakFlushTimeout);
             device_.drop_queued();
@@ -294,7 +286,7 @@ private:
         if (e.stop_asked) suspend_run();
         if (!e.resized && !e.continued && !e.stop_asked) return;
         size_ = device_.size();
-        shown_.kind = ShownScreen::Kind::Unknown;  // redraw it all, from a cleared screen
+        canvas_.shown.kind = ShownScreen::Kind::Unknown;  // redraw it all, from a cleared screen
     }
 
     // Ctrl+Z: the terminal goes back to the shell and the process stops;
@@ -309,7 +301,7 @@ private:
         clock_.go_on_from(program_ms);
         suspended_ += Steady::now() - stopped;
         size_ = device_.size();
-        shown_.kind = ShownScreen::Kind::Unknown;
+        canvas_.shown.kind = ShownScreen::Kind::Unknown;
     }
 
     void sound_bells(const Machine& m) {
@@ -322,8 +314,8 @@ private:
     // --- pictures -------------------------------------------------------------
 
     bool needs_draw(const Machine& m) const {
-        if (shown_.kind == ShownScreen::Kind::Unknown) return true;
-        if (shown_.kind == ShownScreen::Kind::TooSmall) return terminal_fits(size_.cols, size_.rows);
+        if (canvas_.shown.kind == ShownScreen::Kind::Unknown) return true;
+        if (canvas_.shown.kind == ShownScreen::Kind::TooSmall) return terminal_fits(size_.cols, size_.rows);
         return m.version() != drawn_version_ || (m.cursor_visible() && cursor_of(m) != drawn_cursor_);
     }
 
@@ -342,94 +334,23 @@ private:
     void draw(const Machine& m) {
         const Steady::time_point started = Steady::now();
         std::string out = kBeginUpdate;
-        if (!terminal_fits(size_.cols, size_.rows)) draw_too_small(out);
-        else if (m.mode() == VideoMode::Text80) draw_text_screen(m, out);
-        else if (abilities_.pixels != PixelProtocol::None) draw_image(m, out);
-        else draw_symbols(m, out);
+        canvas_.cols = size_.cols;
+        canvas_.rows = size_.rows;
+        canvas_.room = image_room();
+        painter_for(m).paint(m, canvas_, out);
+        if (canvas_.exit_sequence_changed) {
+            device_.set_exit_sequence(canvas_.exit_sequence);
+            canvas_.exit_sequence_changed = false;
+        }
         out += kEndUpdate;
         device_.queue(out);
         drawn_version_ = m.version();
         drawn_cursor_ = cursor_of(m);
-        shown_.cols = size_.cols;
-        shown_.rows = size_.rows;
+        canvas_.shown.cols = size_.cols;
+        canvas_.shown.rows = size_.rows;
         ++pictures_;
         bytes_written_ += out.size();
         next_frame_ = std::max(started + kFrameInterval, Steady::now());
-    }
-
-    // Starts a fresh screen when the layout differs from what is shown;
-    // returns the frame shown, if the new one can be written over it. The
-    // picture lies at `at`, the prompt goes below it at the end.
-    const TermFrame* prepare(ShownScreen::Kind kind, VideoMode mode, const PictureLayout& layout, CellOffset at,
-                             std::string& out) {
-        const bool same = shown_.kind == kind && shown_.mode == mode && shown_.layout == layout &&
-                          shown_.cols == size_.cols && shown_.rows == size_.rows;
-        if (same) return &shown_.frame;
-        out += kClear;
-        shown_.kind = kind;
-        shown_.mode = mode;
-        shown_.layout = layout;
-        shown_.frame = TermFrame{};
-        // A fatal signal leaves the prompt below the picture too.
-        device_.set_exit_sequence(end_of_any_image() + kEndUpdate + "\x1b[0m" + kShowCursor +
-                                  cursor_to(1, at.top + layout.rows) + "\r\n");
-        return nullptr;
-    }
-
-    // Ends whatever a signal may have cut short: CAN cancels a control
-    // sequence, the string terminator ends a sixel or kitty command, and a
-    // kitty image sent in chunks needs its last chunk (quiet: no answer may
-    // reach the shell's input).
-    std::string end_of_any_image() const {
-        std::string bytes = "\x18\x1b\\";
-        if (abilities_.pixels == PixelProtocol::Kitty) bytes += "\x1b_Gq=2,m=0;\x1b\\";
-        return bytes;
-    }
-
-    void draw_too_small(std::string& out) {
-        if (shown_.kind == ShownScreen::Kind::TooSmall && shown_.cols == size_.cols && shown_.rows == size_.rows) return;
-        prepare(ShownScreen::Kind::TooSmall, VideoMode::Text80, PictureLayout{size_.cols, 1, 1, 1, 0}, CellOffset{},
-                out);
-        std::string message = formatted(_("Please make this terminal at least %dx%d (it is %dx%d)"), kMinTerminalCols,
-                                        kMinTerminalRows, size_.cols, size_.rows);
-        if (size_.cols > 0) message = std::string(utf8::first_characters(message, static_cast<std::size_t>(size_.cols)));
-        out += kHideCursor;
-        out += message;
-    }
-
-    void draw_text_screen(const Machine& m, std::string& out) {
-        const PictureLayout layout = screen_layout(VideoMode::Text80, size_.cols, size_.rows);
-        const CellOffset at = centred_offset(layout.cols, layout.rows, size_.cols, size_.rows);
-        const TermFrame* shown = prepare(ShownScreen::Kind::Cells, VideoMode::Text80, layout, at, out);
-        if (!shown) out += border_around(layout, at, text_screen_depth(abilities_.depth));
-        TermFrame frame = text_screen_frame(m, abilities_.depth);
-        append_frame_update(shown, frame, at.left + 1, at.top + 1, out, &charset_);
-        const auto [col, row] = cursor_of(m);
-        out += cursor_to(at.left + col, at.top + row);
-        out += kShowCursor;
-        shown_.frame = std::move(frame);
-    }
-
-    void draw_symbols(const Machine& m, std::string& out) {
-        const PictureLayout layout = screen_layout(m.mode(), size_.cols, size_.rows);
-        const CellOffset at = centred_offset(layout.cols, layout.rows, size_.cols, size_.rows);
-        const TermFrame* shown = prepare(ShownScreen::Kind::Cells, m.mode(), layout, at, out);
-        if (!shown) out += border_around(layout, at, abilities_.depth);
-        Picture picture = render_picture(m);
-        const std::vector<OverlayChar> overlay = lift_text_overlay(m, layout, picture);
-        Picture cells = scaled_picture(picture, layout.cols * kSymbolCellPixels, layout.rows * kSymbolCellPixels);
-        thicken_lines(cells, layout.cols, layout.rows);
-        TermFrame frame = painter_->symbols(cells, layout.cols, layout.rows);  // a copy, to write the text over
-        apply_overlay(overlay, picture.palette, abilities_.depth, frame);
-        out += kHideCursor;
-        append_frame_update(shown, frame, at.left + 1, at.top + 1, out, &charset_);
-        shown_.frame = std::move(frame);
-    }
-
-    // The PC's border around a picture of cells, in black as the picture's
-    // colours (`depth`) give it.
-    std::string border_around(const PictureLayout& layout, CellOffset at, ColourDepth depth) const {
-        return border_cells(terminal_colour(Rgb{0, 0, 0}, depth), at, layout.cols, layout.rows, size_.cols, size_.rows);
     }
 
     // The room for a picture: the terminal's cells, their pixels (from
@@ -446,124 +367,18 @@ private:
         return room;
     }
 
-    void draw_image(const Machine& m, std::string& out) {
-        const Picture picture = render_picture(m);
-        const ImageGeometry g = image_geometry(picture.width, picture.height, image_room());
-        if (g.scale_x == 0 || abilities_.pixels == PixelProtocol::Iterm2) {
-            draw_scaled_image(m, picture, out);
-            return;
-        }
-        const PictureLayout layout{g.cols, g.rows, 1, 1, Machine::kColumns};
-        const bool fresh = !prepare(ShownScreen::Kind::Image, m.mode(), layout, CellOffset{g.left, g.top}, out) ||
-                           !(shown_geometry_ == g) || sent_picture_.palette != picture.palette;
-        if (fresh) out += border_fill();
-        out += kHideCursor;
-        out += cursor_to(g.left + 1, g.top + 1);
-        if (abilities_.pixels == PixelProtocol::Kitty) {
-            const PixelRect changed = fresh ? PixelRect{0, 0, picture.width, picture.height} : changed_rect(sent_picture_, picture);
-            if (fresh) out += kitty_picture(picture, g, kKittyImageId);
-            else if (!changed.empty()) out += kitty_region(picture, g, changed, kKittyImageId);
-        } else {
-            append_sixel(picture, g, fresh, out);
-        }
-        shown_geometry_ = g;
-        sent_picture_ = picture;
-        // The prompt at the start of the row below the picture (text written
-        // there covers the sixel band that reaches into it); a line feed
-        // more scrolled the picture's top row away where it takes every row
-        // but the bottom one (80x25 cells of 17 pixels).
-        device_.set_exit_sequence(end_of_any_image() + kEndUpdate + "\x1b[0m" + kShowCursor +
-                                  cursor_to(1, g.top + g.rows + 1));
+    // The painter for what the terminal is to show now.
+    TerminalPainter& painter_for(const Machine& m) {
+        if (!terminal_fits(size_.cols, size_.rows)) return *room_line_;
+        if (m.mode() == VideoMode::Text80) return *text_;
+        return *graphics_;
     }
-
-    // Sixel: the whole picture when fresh, else the cells that changed. Each
-    // image is whole bands of six rows (sixel_block): the last band reaches
-    // into the row below with the pixels already there.
-    void append_sixel(const Picture& picture, const ImageGeometry& g, bool fresh, std::string& out) {
-        const ImageRoom room = image_room();
-        const int cw = room.cell_width, ch = room.cell_height;
-        const Picture whole = cell_picture(picture, g, cw, ch);
-        if (fresh) {
-            out += sixel_image(sixel_block(whole, 0, 0, whole.width, whole.height));
-            return;
-        }
-        // Each run of cell rows with changes on its own: a ball falling and a
-        // count far below it are two small pictures, not one large one.
-        int run_start = -1;
-        PixelRect run;
-        for (int r = 0; r <= g.rows; ++r) {
-            const PixelRect in_row = r < g.rows ? changed_rect(sent_picture_, picture, r * ch / g.scale_y,
-                                                               ((r + 1) * ch + g.scale_y - 1) / g.scale_y)
-                                                : PixelRect{};
-            if (!in_row.empty()) {
-                if (run_start < 0) {
-                    run_start = r;
-                    run = in_row;
-                } else {
-                    const int x1 = std::max(run.x + run.width, in_row.x + in_row.width);
-                    run.x = std::min(run.x, in_row.x);
-                    run.width = x1 - run.x;
-                }
-                continue;
-            }
-            if (run_start >= 0) append_sixel_cells(whole, g, run, run_start, r - 1, out);
-            run_start = -1;
-        }
-    }
-
-    // The cells of rows r0..r1 that hold the screen columns of `changed`.
-    void append_sixel_cells(const Picture& whole, const ImageGeometry& g, const PixelRect& changed, int r0, int r1,
-                            std::string& out) {
-        const ImageRoom room = image_room();
-        const int cw = room.cell_width, ch = room.cell_height;
-        const int c0 = changed.x * g.scale_x / cw, c1 = std::min(g.cols - 1, ((changed.x + changed.width) * g.scale_x - 1) / cw);
-        out += cursor_to(g.left + c0 + 1, g.top + r0 + 1);
-        out += sixel_image(sixel_block(whole, c0 * cw, r0 * ch, (c1 - c0 + 1) * cw, (r1 - r0 + 1) * ch));
-    }
-
-    // The area around the picture in the screen's border colour, black.
-    static std::string border_fill() { return "\x1b[0;40m\x1b[2J\x1b[0m"; }
-
-    // Where the cell size is not known, or the terminal too narrow for the
-    // screen's columns: the picture scaled to the cells, by the terminal.
-    void draw_scaled_image(const Machine& m, const Picture& picture, std::string& out) {
-        const PictureLayout layout = pixel_layout(size_.cols, size_.rows);
-        // Centred above the bottom row, which the picture leaves free.
-        const CellOffset at = centred_offset(layout.cols, layout.rows, size_.cols, std::max(1, size_.rows - 1));
-        if (!prepare(ShownScreen::Kind::Image, m.mode(), layout, at, out)) out += border_fill();
-        int cell_width = 0, cell_height = 0;
-        if (abilities_.pixels == PixelProtocol::Sixel) {
-            // Sixels are drawn pixel for pixel: the image must be as large as its cells.
-            const CellSize cell = scaled_sixel_cell(image_room(), layout.cols, layout.rows);
-            cell_width = cell.width;
-            cell_height = cell.height;
-        } else {
-            // The terminal scales the image to its cells: send the screen's own pixels.
-            cell_width = (picture.width + layout.cols - 1) / layout.cols;
-            cell_height = (picture.height + layout.rows - 1) / layout.rows;
-        }
-        out += kHideCursor;
-        // Earlier frames would stay in the terminal's memory under the new one.
-        if (abilities_.pixels == PixelProtocol::Kitty) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
-        out += cursor_to(at.left + 1, at.top + 1);
-        if (abilities_.pixels == PixelProtocol::Sixel) {
-            // Whole bands of six rows within the cells.
-            const int height = layout.rows * cell_height;
-            out += sixel_image(scaled_picture(picture, layout.cols * cell_width, std::max(6, height - height % 6)));
-        } else {
-            out += painter_->image(picture, layout.cols, layout.rows, cell_width, cell_height);
-        }
-    }
-
-    static constexpr int kKittyImageId = 1;
-    ImageGeometry shown_geometry_;  // of the picture on the terminal
-    Picture sent_picture_;          // the last picture sent, for the changed rectangle
 
     TerminalAbilities abilities_;
     TerminalReplies replies_;  // what the terminal said of itself, if asked
     std::string graphics_reason_;
-    std::unique_ptr<ChafaPainter> painter_;
     TerminalCharset charset_{locale_codeset()};
+    std::unique_ptr<TerminalPainter> room_line_, text_, graphics_;  // drawing with charset_
     TerminalDevice device_;
     TerminalSize size_;
 
@@ -573,7 +388,7 @@ private:
     bool input_closed_ = false;
     bool waiting_for_key_ = false;  // in wait_for_key: the scripted keys of the next time may come
 
-    ShownScreen shown_;
+    TerminalCanvas canvas_;
     std::uint64_t drawn_version_ = 0;
     std::pair<int, int> drawn_cursor_{0, 0};
     Steady::time_point next_frame_{};
