@@ -3,7 +3,8 @@
 // a user would give, so that process start-up does not hide the work.
 //
 // Built once per program, with its sources: the build renames the program's
-// main to pc_program_main and names the program in PC_PROGRAM_NAME. The machine
+// main to pc_program_main, names the program in PC_PROGRAM_NAME and gives the
+// keys of its largest run (its row's BENCH_KEYS) in PC_PROGRAM_BENCH_KEYS. The machine
 // and the generator are reset by every run; the program's own variables by
 // its main block, which every run checks by ending on the first run's screen.
 #include <cstdint>
@@ -29,12 +30,6 @@ std::uint64_t screen_fingerprint(const pc::Machine& m) {
     return h;
 }
 
-// The largest run of each program, as the whole-process benchmarks make it.
-std::vector<std::string> largest_run(const std::string& program) {
-    if (program == "hats") return {"--keys", "x32766\n5\n{wait 10}y"};  // 32766 trials, 5 friends
-    if (program == "dice") return {"--keys", "32767\n", "--clock", "10:00:00.00"};
-    return {"--keys", "1499\n"};  // galton: 1499 balls
-}
 
 int run_once(std::vector<std::string> args) {
     std::vector<char*> argv;
@@ -45,7 +40,7 @@ int run_once(std::vector<std::string> args) {
 
 void BM_WholeRunInProcess(benchmark::State& state) {
     std::vector<std::string> args = {PC_PROGRAM_NAME, "--headless"};
-    for (const std::string& option : largest_run(PC_PROGRAM_NAME)) args.push_back(option);
+    for (const char* option : {"--keys", PC_PROGRAM_BENCH_KEYS, "--clock", "10:00:00.00"}) args.push_back(option);
     const int first_code = run_once(args);
     const std::uint64_t first_screen = screen_fingerprint(pc::the_pc().machine);
     for (auto _ : state) {

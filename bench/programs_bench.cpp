@@ -1,4 +1,4 @@
-// How long whole headless runs of the three programs take as processes, on
+// How long whole headless runs of the programs take as processes, on
 // the virtual clock, started as a user would: the largest run of each.
 
 #include <unistd.h>
@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_runs.h"
 #include "spawn_program.h"
 
 namespace {
@@ -33,31 +34,22 @@ void WholeRun(benchmark::State& state, const std::string& program, const std::ve
     }
 }
 
-// 32766 trials with 5 friends; the final key is typed during the trials.
-void BM_HatsWholeRun(benchmark::State& state) { WholeRun(state, "hats", {"--keys", "x32766\n5\n{wait 10}y"}); }
-// 32767 throws at a fixed time of day.
-void BM_DiceWholeRun(benchmark::State& state) {
-    WholeRun(state, "dice", {"--keys", "32767\n", "--clock", "10:00:00.00"});
-}
-// 1499 balls.
-void BM_GaltonWholeRun(benchmark::State& state) { WholeRun(state, "galton", {"--keys", "1499\n"}); }
-
-// The same runs writing --data: a row flushed for every trial.
-void BM_HatsWholeRunWithData(benchmark::State& state) {
-    WholeRun(state, "hats", {"--keys", "x32766\n5\n{wait 10}y", "--data", DataPath("hats")});
-}
-void BM_DiceWholeRunWithData(benchmark::State& state) {
-    WholeRun(state, "dice", {"--keys", "32767\n", "--clock", "10:00:00.00", "--data", DataPath("dice")});
-}
-void BM_GaltonWholeRunWithData(benchmark::State& state) {
-    WholeRun(state, "galton", {"--keys", "1499\n", "--data", DataPath("galton")});
-}
-
-BENCHMARK(BM_HatsWholeRun)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DiceWholeRun)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GaltonWholeRun)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HatsWholeRunWithData)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DiceWholeRunWithData)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GaltonWholeRunWithData)->Unit(benchmark::kMillisecond);
+// Each program's largest run, and the same writing --data (a row flushed
+// for every trial), at a fixed time of day.
+const bool registered = [] {
+    for (const bench::LargestRun& run : bench::kLargestRuns) {
+        const std::string program = run.program;
+        const std::vector<std::string> options = {"--keys", run.keys, "--clock", "10:00:00.00"};
+        std::vector<std::string> with_data = options;
+        with_data.insert(with_data.end(), {"--data", DataPath(program)});
+        benchmark::RegisterBenchmark(("WholeRun/" + program).c_str(),
+                                     [=](benchmark::State& state) { WholeRun(state, program, options); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("WholeRunWithData/" + program).c_str(),
+                                     [=](benchmark::State& state) { WholeRun(state, program, with_data); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 }  // namespace

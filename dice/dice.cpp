@@ -89,9 +89,9 @@ static void MainBlock() {
 
 int main(int argc, char* argv[]) {
     return pc::run_program(argc, argv,
-                           {.name = "dice",
-                            .summary =
-                                pc::translatable("two dice thrown together: how often each sum from 2 to 12 comes up"),
+                           {.name = PC_PROGRAM_NAME,
+                            .summary = PC_PROGRAM_SUMMARY,
+                            .lesson = PC_PROGRAM_LESSON,
                             .data_columns = "throw,first,second,sum",
                             .seeds_from_clock = true},
                            MainBlock);

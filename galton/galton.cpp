@@ -58,9 +58,9 @@ static void MainBlock() {
 
 int main(int argc, char* argv[]) {
     return pc::run_program(argc, argv,
-                           {.name = "galton",
-                            .summary =
-                                pc::translatable("a Galton board: balls fall through eight rows of pins into eight bins"),
+                           {.name = PC_PROGRAM_NAME,
+                            .summary = PC_PROGRAM_SUMMARY,
+                            .lesson = PC_PROGRAM_LESSON,
                             .data_columns = "ball,bin"},
                            MainBlock);
 }

@@ -67,8 +67,9 @@ static void MainBlock() {
 
 int main(int argc, char* argv[]) {
     return pc::run_program(argc, argv,
-                           {.name = "hats",
-                            .summary = pc::translatable("the hat problem: how often every friend gets his own hat back"),
+                           {.name = PC_PROGRAM_NAME,
+                            .summary = PC_PROGRAM_SUMMARY,
+                            .lesson = PC_PROGRAM_LESSON,
                             .data_columns = "trial,success,successes,experimental_probability"},
                            MainBlock);
 }

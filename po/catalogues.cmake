@@ -11,13 +11,13 @@ function(run_tool what)
 endfunction()
 
 # The template: every text the sources mark. `_` gives a text, `formatted`
-# fills in a printf format, `translatable` marks a program's summary.
+# fills in a printf format.
 # Locations name the file only, so that the catalogues change with the
 # texts and not with every line moved above them.
 set(template_new ${WORK_DIR}/${DOMAIN}.pot.new)
 run_tool(xgettext ${XGETTEXT} --language=C++ --from-code=UTF-8 --directory=${SOURCE_DIR}
          --files-from=${SOURCE_LIST} --output=${template_new}
-         --keyword=_ --keyword=translatable --flag=_:1:pass-c-format --flag=formatted:1:c-format
+         --keyword=_ --flag=_:1:pass-c-format --flag=formatted:1:c-format
          --add-comments=Translators: --sort-by-file --add-location=file
          --package-name=probability-lab --package-version=${VERSION}
          --msgid-bugs-address=maintainers@users.noreply.c-seed-0b869827.example)
@@ -26,6 +26,13 @@ if(PAGE_SOURCES)
   run_tool(xgettext ${XGETTEXT} --language=JavaScript --from-code=UTF-8 --directory=${SOURCE_DIR} --join-existing
            --keyword=_ --sort-by-file --add-location=file --output=${template_new} ${PAGE_SOURCES}
            --package-name=probability-lab --package-version=${VERSION}
+           --msgid-bugs-address=maintainers@users.noreply.c-seed-0b869827.example)
+endif()
+# The table of programs' texts (each program's summary and menu keywords),
+# written out by the build as a template of their own, join it too.
+if(TABLE_TEXTS)
+  run_tool(xgettext ${XGETTEXT} --join-existing --add-location=file --output=${template_new}
+           ${TABLE_TEXTS} --package-name=probability-lab --package-version=${VERSION}
            --msgid-bugs-address=maintainers@users.noreply.c-seed-0b869827.example)
 endif()
 # Its date would change the template and every catalogue at every build.

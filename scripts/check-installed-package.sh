@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian package that `cmake --build --preset default --target
 # package` left in build/ as a school's machine would (apt-get, as root),
-# checks the three programs, their manual pages, menu entries, icons and
+# checks the programs of the table of programs, their manual pages, menu entries, icons and
 # metainfo where the system keeps them, then removes the package and checks
 # that nothing of it is left. For a fresh machine (CI): it installs into /usr.
 set -eu
@@ -15,12 +15,16 @@ files=$(dpkg -L probability-lab)
 
 fail() { echo "$0: $*" >&2; exit 1; }
 
-# One short headless run each, ending by itself.
-hats --headless --keys 'x100\n3\n{wait 100}y' || fail "hats ended with $?"
-dice --headless --keys '200\n' || fail "dice ended with $?"
-galton --headless --keys '20\n' || fail "galton ended with $?"
+# The programs and the keys of a short run of each that ends by itself, from
+# the table of programs.
+table=$(cmake -DPRINT=ICON_KEYS -P cmake/program_table.cmake)
+[ -n "$table" ] || fail "the table of programs lists no program"
+tab=$(printf '\t')
+printf "%s\n" "$table" | while IFS=$tab read -r program keys; do
+  "$program" --headless --keys "$keys" || fail "$program ended with $?"
+done
 
-for program in hats dice galton; do
+for program in $(printf "%s\n" "$table" | cut -f1); do
   [ "$(command -v $program)" = "/usr/bin/$program" ] || fail "$program is not /usr/bin/$program"
   [ "$($program --version)" = "$program $version" ] || fail "$program --version: $($program --version)"
   # man finds the page by name; groff's warnings go to standard error.

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The code above the hosts (screen/ and the three programs) is one code base
+# The code above the hosts (screen/ and the programs of the table of programs) is one code base
 # for every host, the browser's included: it must compile with em++ too, each
 # layer with the include path it has in the build.
 # Skipped (77) where em++ is not installed.
@@ -21,5 +21,10 @@ compile() {
 compile "$values" "$root"/screen/values/*.cpp
 compile "$machine" "$root"/screen/machine/*.cpp
 compile "$services" "$root"/screen/services/*.cpp
-compile "$services" "$root"/hats/*.cpp "$root"/dice/*.cpp "$root"/galton/*.cpp
+# Each program with its row, as the build gives it (the values do not matter
+# to the compiler).
+for program in $(cmake -DPRINT=names -P "$root/cmake/program_table.cmake"); do
+  compile "$services -DPC_PROGRAM_NAME=\"$program\" -DPC_PROGRAM_LESSON=\"\" -DPC_PROGRAM_SUMMARY=\"\"" \
+    "$root/$program"/*.cpp
+done
 echo "compiled with $(em++ --version | head -1)"

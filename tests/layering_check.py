@@ -13,6 +13,8 @@ import pathlib
 import re
 import sys
 
+import program_table
+
 # Standard headers any layer may use: no I/O, no clock, no threads.
 PURE_STD = {
     "algorithm", "array", "bit", "cassert", "cctype", "climits", "cmath", "cstddef", "cstdint",
@@ -29,8 +31,9 @@ LAYERS = {
     "values": (["screen/values"], ["screen/values"], PURE_STD),
     "machine": (["screen/machine"], ["screen/values", "screen/machine"], PURE_STD),
     "services": (["screen/services"], ["screen/values", "screen/machine", "screen/services"], SERVICES_STD),
-    "programs": (["hats", "dice", "galton"], ["screen/services"], PURE_STD),
 }
+# The programs, from the table of programs, see only the services.
+PROGRAMS_LAYER = (["screen/services"], PURE_STD)
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
 
@@ -67,6 +70,11 @@ def main():
         print("usage: layering_check.py ROOT", file=sys.stderr)
         return 2
     root = pathlib.Path(sys.argv[1])
+    try:
+        LAYERS["programs"] = (program_table.names(root), *PROGRAMS_LAYER)
+    except FileNotFoundError as missing:
+        print(f"{missing}: not the project's root", file=sys.stderr)
+        return 2
     for name, (folders, visible, _) in LAYERS.items():
         for folder in folders + visible:
             if not any((root / folder).glob("*.h")) and not any((root / folder).glob("*.cpp")):

@@ -100,7 +100,7 @@ TEST(Messages, SummaryOfEachProgram) {
     } cases[] = {
         {"hats", "hats - the hat problem: ", "hats - il problema dei cappelli: "},
         {"dice", "dice - two dice thrown together: ", "dice - due dadi lanciati insieme: "},
-        {"galton", "galton - a Galton board: ", "galton - una tavola di Galton: "},
+        {"galton", "galton - a Galton board: ", "galton - un piano di Galton: "},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run_with({"LANG=C"}, c.program, {"--help"}).stdout_text.rfind(c.english, 0), 0u) << c.program;

@@ -19,19 +19,17 @@ import subprocess
 import sys
 import tempfile
 
+import program_table
+
 PACKAGE = "probability-lab"
-PROGRAMS = ("hats", "dice", "galton")
+# The table of programs' rows (programs.cmake), read in main().
+TABLE = []
+PROGRAMS = []
 # The hosts that the programs load when chosen, with the libraries they need.
 HOST_MODULES = ("window", "terminal")
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 # The languages of the platform's texts besides English (po/<language>.po).
 LANGUAGES = ("it",)
-# One short headless run of each program that ends by itself (exit 0).
-SHORT_RUNS = {
-    "hats": "x100\\n3\\n{wait 100}y",
-    "dice": "200\\n",
-    "galton": "20\\n",
-}
 
 
 class Failed(Exception):
@@ -200,7 +198,8 @@ def check_installed(build, version, app_id):
 
         for p in PROGRAMS:
             program = root / "usr/bin" / p
-            ran = run([str(program), "--headless", "--keys", SHORT_RUNS[p]], timeout=60, env={"PATH": "/usr/bin:/bin"})
+            ran = run([str(program), "--headless", "--keys", row(p)["icon_keys"]], timeout=60,
+                      env={"PATH": "/usr/bin:/bin"})
             expect(ran.returncode == 0, f"installed {p} ended with {ran.returncode}: {ran.stderr}")
             # The installed program finds its hosts: each starts and tells
             # why it cannot run here, rather than that it cannot be loaded.
@@ -235,13 +234,14 @@ def help_text(program, env):
     return run([str(program), "--help"], env=env, stdin=subprocess.DEVNULL).stdout
 
 
-# Key scripts that stop a program at each of its screens (a script that ends
-# while the program waits leaves the screen as it is then).
-SCREENS = {
-    "hats": ("", "x", "x100\\n", "x100\\n3\\n"),
-    "dice": ("", "200\\n"),
-    "galton": ("", "20\\n"),
-}
+def row(program):
+    return next(r for r in TABLE if r["name"] == program)
+
+
+def screens(program):
+    """Key scripts that stop a program at each of its screens (a script that
+    ends while the program waits leaves the screen as it is then)."""
+    return ["", *row(program)["screen_keys"]]
 
 
 def screen_lines(program, keys):
@@ -282,7 +282,7 @@ def check_manual(build, source):
     machine = dict(bare, DISPLAY=":0", WAYLAND_DISPLAY="wayland-0", TERM="xterm-256color", COLUMNS="40")
     for p in PROGRAMS:
         program = build / "bin" / p
-        lines = [line for keys in SCREENS[p] for line in screen_lines(program, keys)]
+        lines = [line for keys in screens(p) for line in screen_lines(program, keys)]
         for language, (environment, help_heading, page_heading) in MANUAL_LANGUAGES.items():
             help = help_text(program, dict(bare, **environment))
             expect(help == help_text(program, dict(machine, **environment)),
@@ -353,6 +353,8 @@ def main():
         sys.exit(__doc__)
     check, build, source, version, app_id = sys.argv[1:]
     build, source = pathlib.Path(build), pathlib.Path(source)
+    TABLE[:] = program_table.programs(source)
+    PROGRAMS[:] = [r["name"] for r in TABLE]
     checks = {
         "build": lambda: check_build(build, version),
         "contents": lambda: check_contents(build, version, app_id),

@@ -13,6 +13,10 @@ const path = require('node:path');
 const { chromium, devices } = require('playwright-core');
 
 const PAGES = process.env.WEB_PAGES;
+// The table of programs, as cmake/program_table.cmake reads it.
+const PROGRAMS = JSON.parse(spawnSync('cmake', ['-P', path.join(process.env.SOURCE_DIR, 'cmake/program_table.cmake')],
+                                      { encoding: 'utf8' }).stdout);
+const lessonOf = (name) => PROGRAMS.find((row) => row.name === name).lesson;
 const NATIVE_BIN = process.env.NATIVE_BIN;
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'web-e2e-'));
 
@@ -474,21 +478,21 @@ test('a page copied alone to another folder opens from disk and loads nothing el
   await assertSamePicture(page, headless('galton', '2\n').png, 'galton copied alone');
   const elsewhere = requests.filter((url) => !url.startsWith('data:') && !url.startsWith(pageUrl('galton', '', alone)));
   assert.deepEqual(elsewhere, []);
-  assert.equal(await page.title(), 'La tavola di Galton');
+  assert.equal(await page.title(), lessonOf('galton'));
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'it');
   await context.close();
 });
 
-test('the index links the three pages, each with its picture', async () => {
+test('the index links every page of the table of programs, each with its picture and lesson', async () => {
   const { context, page } = await newPage();
   const requests = [];
   page.on('request', (r) => requests.push(r.url()));
   await page.goto('file://' + path.join(PAGES, 'index.html'));
-  const links = await page.evaluate(() => Array.from(document.querySelectorAll('a'), (a) => {
+  const links = await page.evaluate(() => Array.from(document.querySelectorAll('li > a'), (a) => {
     const image = a.querySelector('img');
-    return [a.getAttribute('href'), image.complete && image.naturalWidth > 0, a.textContent.trim().length > 0];
+    return [a.getAttribute('href'), image.complete && image.naturalWidth > 0, a.textContent.trim()];
   }));
-  assert.deepEqual(links, [['hats.html', true, true], ['dice.html', true, true], ['galton.html', true, true]]);
+  assert.deepEqual(links, PROGRAMS.map((row) => [`${row.name}.html`, true, row.lesson]));
   assert.deepEqual(requests.filter((url) => !url.startsWith('data:') && !url.endsWith('/index.html')), []);
   await context.close();
 });

@@ -34,5 +34,5 @@ if ! { [ -f build-web/build.ninja ] || emcmake cmake --preset web >"$log" 2>&1; 
     exit 1
 fi
 
-NODE_PATH=$node_modules WEB_PAGES=$source_dir/build-web/bin NATIVE_BIN=$native_bin CHROMIUM=$chromium \
+NODE_PATH=$node_modules SOURCE_DIR=$source_dir WEB_PAGES=$source_dir/build-web/bin NATIVE_BIN=$native_bin CHROMIUM=$chromium \
     exec node --test "$source_dir/tests/web_e2e.cjs"

@@ -24,6 +24,10 @@ std::string HostBase::run_title() const {
     return formatted(_("%s - seed %lu"), info_.name, static_cast<unsigned long>(*options_.seed));
 }
 
+std::string HostBase::lesson_name() const {
+    return info_.lesson && *info_.lesson ? info_.lesson : info_.name;
+}
+
 void HostBase::start_program_clock() {
     clock_.go_on_from(0);
     start_of_day_ = start_time_of_day(options_);

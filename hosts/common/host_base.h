@@ -38,6 +38,11 @@ protected:
     // What a window or a terminal shows as its title: the program's name,
     // and the seed when one was chosen, so that the run can be repeated.
     std::string run_title() const;
+    // The lesson's name as the program's screen writes it, from the
+    // program's row in the table of programs: "Il problema dei cappelli" for
+    // hats, "Piano di Galton" for galton. The command's name where the
+    // program has no lesson (the tests' probe).
+    std::string lesson_name() const;
 
     // The end every host shares: writes the dumps, then with --stats the
     // program time followed by `host_figures` (the host's own counts, each

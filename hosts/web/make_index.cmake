@@ -1,14 +1,20 @@
-# Writes the browser edition's index.html from its template, with the
-# pictures of the programs inside (data: addresses), so that the folder of
-# pages needs nothing beside it. Run as: cmake -DTEMPLATE=... -DPICTURES=<dir>
-# -DOUTPUT=... -P make_index.cmake
-foreach(program hats dice galton)
+# Writes the browser edition's index.html from its template and its list of
+# programs (ENTRIES, made from the table of programs), with the pictures of
+# the programs inside (data: addresses), so that the folder of pages needs
+# nothing beside it. Run as: cmake -DTEMPLATE=... -DENTRIES=... -DPROGRAMS=a,b
+# -DPICTURES=<dir> -DOUTPUT=... -P make_index.cmake
+string(REPLACE "," ";" PROGRAMS "${PROGRAMS}")
+foreach(program ${PROGRAMS})
   execute_process(COMMAND base64 -w0 ${PICTURES}/${program}.png
                   OUTPUT_VARIABLE encoded RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "cannot read ${PICTURES}/${program}.png")
   endif()
-  string(TOUPPER ${program} name)
-  set(PICTURE_${name} "data:image/png;base64,${encoded}")
+  set(PICTURE_${program} "data:image/png;base64,${encoded}")
+endforeach()
+# Each entry's picture is %PICTURE_<program>%.
+file(READ ${ENTRIES} PROGRAM_ENTRIES)
+foreach(program ${PROGRAMS})
+  string(REPLACE "%PICTURE_${program}%" "${PICTURE_${program}}" PROGRAM_ENTRIES "${PROGRAM_ENTRIES}")
 endforeach()
 configure_file(${TEMPLATE} ${OUTPUT} @ONLY)

@@ -22,7 +22,8 @@ public:
     // Zero.
     constexpr Real() = default;
     // Exact conversion from every 32-bit integer. Implicit, so that program
-    // code such as `f = i * f` reads as it does in the Parts.
+    // code mixes integers and reals without a cast at every step (`f = i * f`),
+    // as the programs' arithmetic does throughout.
     Real(std::int32_t n);  // NOLINT(google-explicit-constructor)
 
     // The raw 48 bits, laid out as above.
