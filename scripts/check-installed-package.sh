@@ -26,7 +26,7 @@ done
 
 for program in $(printf "%s\n" "$table" | cut -f1); do
   [ "$(command -v $program)" = "/usr/bin/$program" ] || fail "$program is not /usr/bin/$program"
-  [ "$($program --version)" = "$program $version" ] || fail "$program --version: $($program --version)"
+  [ "$($program --version | head -n 1)" = "$program $version" ] || fail "$program --version: $($program --version)"
   # man finds the page by name; groff's warnings go to standard error.
   page=$(MANWIDTH=80 man --warnings -P cat "$program" 2>/tmp/man-warnings.$$) || fail "man $program failed"
   [ ! -s /tmp/man-warnings.$$ ] || fail "man $program: $(cat /tmp/man-warnings.$$)"

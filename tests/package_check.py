@@ -207,7 +207,7 @@ def check_installed(build, version, app_id):
                 tried = run([str(program), host], stdin=subprocess.DEVNULL, env={"PATH": "/usr/bin:/bin", "TERM": "xterm"})
                 expect(tried.returncode == 2 and reason in tried.stderr, f"installed {p} {host}: {tried.stderr}")
             shown = run([str(program), "--version"])
-            expect(shown.stdout == f"{p} {version}\n", f"installed {p} --version: {shown.stdout!r}")
+            expect(shown.stdout.startswith(f"{p} {version}\n"), f"installed {p} --version: {shown.stdout!r}")
             # Its texts' catalogue found beside it, in a locale this machine may lack.
             italian = run([str(program), "--help"], env={"PATH": "/usr/bin:/bin", "LANG": "it_CH.UTF-8"}).stdout
             expect(italian.startswith(f"{p} - ") and "Uso: " in italian, f"installed {p} --help in Italian: {italian}")

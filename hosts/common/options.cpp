@@ -292,7 +292,10 @@ ParseOutcome parse_options(int argc, char** argv, const ProgramInfo& program) {
     }
     if (help) return ParseOutcome{std::nullopt, write_to_standard_output(program_name, app.help())};
     if (version) {
-        return ParseOutcome{std::nullopt, write_to_standard_output(program_name, std::string(program_name) + " " + kVersion + "\n")};
+        // As GNU programs say it: the name and version, the copyright, the licence in one line.
+        const std::string text = std::string(program_name) + " " + kVersion + "\n" + kCopyright + "\n" +
+                                 _("License MIT: you may use, copy, change and share it; there is NO WARRANTY.") + "\n";
+        return ParseOutcome{std::nullopt, write_to_standard_output(program_name, text)};
     }
     if (program.seeds_from_clock && app.count("--seed") > 0) {
         return ParseOutcome{std::nullopt,

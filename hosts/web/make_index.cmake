@@ -2,7 +2,7 @@
 # programs (ENTRIES, made from the table of programs), with the pictures of
 # the programs inside (data: addresses), so that the folder of pages needs
 # nothing beside it. Run as: cmake -DTEMPLATE=... -DENTRIES=... -DPROGRAMS=a,b
-# -DPICTURES=<dir> -DOUTPUT=... -P make_index.cmake
+# -DPICTURES=<dir> -DOUTPUT=... -DSOURCE=<project> -DVERSION=... -P make_index.cmake
 string(REPLACE "," ";" PROGRAMS "${PROGRAMS}")
 foreach(program ${PROGRAMS})
   execute_process(COMMAND base64 -w0 ${PICTURES}/${program}.png
@@ -17,4 +17,6 @@ file(READ ${ENTRIES} PROGRAM_ENTRIES)
 foreach(program ${PROGRAMS})
   string(REPLACE "%PICTURE_${program}%" "${PICTURE_${program}}" PROGRAM_ENTRIES "${PROGRAM_ENTRIES}")
 endforeach()
+include(${SOURCE}/cmake/page_licence.cmake)
+pc_page_licence(PAGE_LICENCE ${VERSION} ${SOURCE})
 configure_file(${TEMPLATE} ${OUTPUT} @ONLY)
