@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "host_modules.h"
+#include "host_registry.h"
 #include "support/program_run.h"
 
 extern char** environ;
@@ -95,7 +97,9 @@ private:
 };
 
 TEST_F(HostModulesAway, AMissingModuleIsNamedInOneLineAndExitsWith2) {
-    for (const char* host : {"window", "terminal"}) {
+    for (const pc::RegisteredHost& registered : pc::registered_hosts()) {
+        if (!registered.in_module) continue;
+        const char* host = registered.name;
         SCOPED_TRACE(host);
         const auto r = run_command({copied(), std::string("--") + host});
         EXPECT_EQ(r.exit_code, 2);
@@ -139,3 +143,49 @@ TEST_F(HostModulesAway, AProgramStartedThroughALinkFindsItsModules) {
 }
 
 }  // namespace
+
+// The registry of hosts is what the command line offers: each host's option
+// and help line in --help, in the registry's order, which is the automatic
+// choice's, and every host the choice can take in the help's list of hosts.
+TEST(HostRegistry, HelpOffersEveryHostInTheRegistrysOrder) {
+    const auto r = run_command({"/usr/bin/env", "LANGUAGE=", "LC_ALL=C", bin_path("hats"), "--help"});
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    const std::string& help = r.stdout_text;
+    const std::size_t hosts_line = help.find("\nHosts: ");
+    ASSERT_NE(hosts_line, std::string::npos) << help;
+    std::size_t option_at = 0, chosen_at = hosts_line;
+    ASSERT_GE(pc::registered_hosts().size(), 2u);
+    for (const pc::RegisteredHost& host : pc::registered_hosts()) {
+        SCOPED_TRACE(host.name);
+        EXPECT_EQ(std::string("--") + host.name, host.option);
+        const std::size_t line = help.find(std::string("\n  ") + host.option + " ", option_at);
+        ASSERT_NE(line, std::string::npos) << "in order:\n" << help;
+        EXPECT_EQ(help.find(host.entry.help(), line), help.find_first_not_of(' ', line + 3 + std::strlen(host.option)));
+        option_at = line + 1;
+        if (!host.entry.chosen_when) continue;
+        chosen_at = help.find(host.entry.chosen_when(), chosen_at);
+        EXPECT_LT(chosen_at, help.find('\n', hosts_line + 1)) << "in order on the hosts' line:\n" << help;
+    }
+    EXPECT_EQ(pc::find_host("headless"), &pc::registered_hosts().back()) << "the last host the choice can take";
+    std::string options;
+    for (const pc::RegisteredHost& host : pc::registered_hosts()) options += (options.empty() ? "" : ", ") + std::string(host.option);
+    const auto two = run_command({"/usr/bin/env", "LANGUAGE=", "LC_ALL=C", bin_path("hats"),
+                                  pc::registered_hosts().back().option, pc::registered_hosts().front().option});
+    EXPECT_EQ(two.exit_code, 2);
+    EXPECT_EQ(two.stderr_text, "hats: choose one of " + options + " (see --help)\n");
+    EXPECT_EQ(pc::find_host("no such host"), nullptr);
+}
+
+// --stats names the host that ran, whether an option or the automatic
+// choice took it.
+TEST(HostRegistry, StatsNameTheHostThatRan) {
+    for (const bool by_option : {true, false}) {
+        SCOPED_TRACE(by_option ? "--headless" : "the automatic choice");
+        std::vector<std::string> argv = {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", bin_path("hats"),
+                                         "--stats", "--keys", "x100\\n3\\n{wait 100}y"};
+        if (by_option) argv.push_back("--headless");
+        const auto r = run_command(argv);
+        EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+        EXPECT_NE(r.stderr_text.find(", host headless\n"), std::string::npos) << r.stderr_text;
+    }
+}

@@ -25,8 +25,9 @@ PACKAGE = "probability-lab"
 # The table of programs' rows (programs.cmake), read in main().
 TABLE = []
 PROGRAMS = []
-# The hosts that the programs load when chosen, with the libraries they need.
-HOST_MODULES = ("window", "terminal")
+# The hosts that the programs load when chosen, with the libraries they need:
+# the build lists the modules it made (hosts/CMakeLists.txt), read in main().
+HOST_MODULES = []
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 # The languages of the platform's texts besides English (po/<language>.po).
 LANGUAGES = ("it",)
@@ -355,6 +356,7 @@ def main():
     build, source = pathlib.Path(build), pathlib.Path(source)
     TABLE[:] = program_table.programs(source)
     PROGRAMS[:] = [r["name"] for r in TABLE]
+    HOST_MODULES.extend((build / "hosts" / "host_modules.txt").read_text().split())
     checks = {
         "build": lambda: check_build(build, version),
         "contents": lambda: check_contents(build, version, app_id),

@@ -87,6 +87,7 @@ int HostBase::finish_run(const Machine& m, int exit_code, const std::string& hos
                                  static_cast<unsigned long long>(recording_->length_ms()),
                                  static_cast<unsigned long long>(recording_->frames()));
         }
+        figures += formatted(_(", host %s"), options_.host.c_str());  // the registry's name
         std::fprintf(stderr, "%s\n",
                      formatted(_("program time %llu ms%s"), static_cast<unsigned long long>(program_ms()), figures.c_str())
                          .c_str());

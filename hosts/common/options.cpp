@@ -9,6 +9,7 @@
 #include <iterator>
 #include <utility>
 
+#include "host_registry.h"
 #include "key_file.h"
 #include "messages.h"
 #include "option_values.h"
@@ -35,12 +36,20 @@ const char* record_trial_help() {
              "time alone); the recording lasts the program time plus that");
 }
 
+// The hosts that the automatic choice can take, in its order.
+std::string automatic_choice_help() {
+    std::string hosts;
+    for (const RegisteredHost& host : registered_hosts()) {
+        if (!host.entry.chosen_when) continue;
+        hosts += (hosts.empty() ? "" : _(", else ")) + std::string(host.entry.chosen_when());
+    }
+    return formatted(_("Hosts: %s.\n"), hosts.c_str());
+}
+
 // Each paragraph starts "Heading: " and its further lines are indented: the
 // manual pages make a section of each.
 std::string footer() {
-    return std::string("\n") +
-           _("Hosts: a desktop window when a display is available, else the terminal when standard input and "
-             "output are one and TERM is set and not dumb, else headless.\n") +
+    return std::string("\n") + automatic_choice_help() +
            _("Window keys: F11 or Alt+Enter full screen; F12 saves a picture; Ctrl+Shift+Up/Down change the speed;\n"
              "  Ctrl+Pause (or Ctrl+Shift+B) is Ctrl-Break; Ctrl+C is an ordinary key (code 3) there.\n"
              "  After the end the last picture stays until a key is pressed or the window is closed; closing\n"
@@ -76,7 +85,6 @@ std::string parse_error_text(const CLI::App& app, const CLI::ParseError& error) 
 }
 
 struct RawOptions {
-    bool headless = false, window = false, terminal = false;
     std::string keys, keys_file, clock, speed, aspect = "monitor", seed;
     std::string record_trial, record_scale, record_speed;
     std::string terminal_graphics = "auto", terminal_symbols = "narrow";
@@ -182,12 +190,24 @@ int take_terminal_choices(const char* program, const RawOptions& raw, Options& o
     return 0;
 }
 
+// The host an option chose, if any: one at most.
+int take_host(const char* program, const CLI::App& app, Options& o) {
+    std::string options;
+    int chosen = 0;
+    for (const RegisteredHost& host : registered_hosts()) {
+        options += (options.empty() ? "" : ", ") + std::string(host.option);
+        if (app.count(host.option) == 0) continue;
+        o.host = host.name;
+        ++chosen;
+    }
+    if (chosen > 1) return refuse(program, formatted(_("choose one of %s"), options.c_str()));
+    return 0;
+}
+
 // Turns the parsed words into Options; returns 0 or the exit code to refuse with.
 int finish_options(const char* program, CLI::App& app, const RawOptions& raw, Options& o) {
-    const int hosts = int{raw.headless} + int{raw.window} + int{raw.terminal};
-    if (hosts > 1) return refuse(program, _("choose one of --headless, --window, --terminal"));
-    o.host = raw.headless ? HostKind::Headless : raw.window ? HostKind::Window
-           : raw.terminal ? HostKind::Terminal : HostKind::Auto;
+    const int refused_host = take_host(program, app, o);
+    if (refused_host != 0) return refused_host;
 
     const bool has_keys = app.count("--keys") > 0, has_file = app.count("--keys-file") > 0;
     if (has_keys && has_file) return refuse(program, _("give --keys or --keys-file, not both"));
@@ -248,9 +268,7 @@ ParseOutcome parse_options(int argc, char** argv, const ProgramInfo& program) {
     bool help = false, version = false;
     app.add_flag("-h,--help", help, _("Print this help and exit"));
     app.add_flag("--version", version, _("Print the version and exit"));
-    app.add_flag("--headless", raw.headless, _("Run with no display and no terminal (virtual time)"));
-    app.add_flag("--window", raw.window, _("Run in a desktop window"));
-    app.add_flag("--terminal", raw.terminal, _("Run in this terminal"));
+    for (const RegisteredHost& host : registered_hosts()) app.add_flag(host.option)->description(host.entry.help());
     app.add_option("--keys", raw.keys, keys_help())->type_name(_("TEXT"));
     app.add_option("--keys-file", raw.keys_file, _("The keys from a file ('-' for standard input)"))
         ->type_name(_("FILE"));

@@ -13,7 +13,6 @@
 
 namespace pc {
 
-enum class HostKind { Auto, Headless, Window, Terminal };
 enum class Aspect { Monitor, Square };  // 4:3 frame of the old monitor, or square pixels
 // How the terminal shows a graphics screen: asked of the terminal, or chosen.
 enum class TerminalGraphics { Auto, Symbols, Sixel, Kitty, Iterm };
@@ -22,7 +21,9 @@ enum class TerminalGraphics { Auto, Symbols, Sixel, Kitty, Iterm };
 enum class TerminalSymbols { Narrow, Wide };
 
 struct Options {
-    HostKind host = HostKind::Auto;
+    // The host: the registry's name of the one its option chose (empty: the
+    // automatic choice), then of the one start-up made (host_registry.h).
+    std::string host;
     KeyScript keys;                        // typed ahead (empty: none)
     std::optional<TimeOfDay> clock;        // time of day at start (--clock)
     bool realtime = false;                 // headless: wait for real

@@ -1,12 +1,13 @@
 // The platform's start-up: options, the choice of host, the run of the main
 // block, and the one way out.
 #include <cstdio>
+#include <utility>
 
 #include "data_file.h"
 #include "display.h"
 #include "fatal_signals.h"
-#include "host_factories.h"
 #include "host_modules.h"
+#include "host_registry.h"
 #include "messages.h"
 #include "run.h"
 #include "start.h"
@@ -15,34 +16,40 @@ namespace pc {
 
 namespace {
 
-std::unique_ptr<Host> make_module_host(const char* name, const Options& options, const ProgramInfo& info,
-                                       std::string& error) {
-    const HostFactory make = load_host_factory(name, error);
-    return make ? make(options, info, error) : nullptr;
+// The host's factory: its own where it is built in, else the one its module
+// gives (nullptr, with `error` saying why, where the module cannot be opened).
+HostFactory factory_of(const RegisteredHost& host, std::string& error) {
+    return host.in_module ? load_host_factory(host.name, error) : host.factory;
 }
 
-// A display gives a window, else a terminal gives the terminal host, else
-// the run is headless; a terminal whose TERM is unset or dumb draws no
-// picture, so it is passed over too. A host whose module or libraries are missing gives
-// way to the next, and so does a display that cannot be opened; a terminal
-// that cannot be taken over is an error, since a run there shows nothing.
-std::unique_ptr<Host> chosen_host(const Options& options, const ProgramInfo& info, std::string& error) {
-    if (display_available()) {
-        if (std::unique_ptr<Host> host = make_module_host("window", options, info, error)) return host;
-    }
-    if (on_terminal() && terminal_draws()) {
-        if (const HostFactory make = load_host_factory("terminal", error)) return make(options, info, error);
-    }
-    return make_headless_host(options, info);
+std::unique_ptr<Host> make(const RegisteredHost& host, Options& options, const ProgramInfo& info, std::string& error) {
+    const HostFactory make = factory_of(host, error);
+    if (!make) return nullptr;
+    options.host = host.name;
+    return make(options, info, error);
 }
 
-std::unique_ptr<Host> make_host(const Options& options, const ProgramInfo& info, std::string& error) {
-    switch (options.host) {
-        case HostKind::Window: return make_module_host("window", options, info, error);
-        case HostKind::Terminal: return make_module_host("terminal", options, info, error);
-        case HostKind::Headless: return make_headless_host(options, info);
-        case HostKind::Auto: break;
+// The first host of the registry that its surroundings call for and that
+// can start here. A host whose module or libraries are missing gives way to
+// the next, and so does one that its entry lets give way (a display that
+// cannot be opened); otherwise its failure is the run's error (a terminal
+// that cannot be taken over, where a run would show nothing).
+std::unique_ptr<Host> chosen_host(Options& options, const ProgramInfo& info, std::string& error) {
+    for (const RegisteredHost& host : registered_hosts()) {
+        if (!host.entry.chosen_when || (host.entry.detected && !host.entry.detected())) continue;
+        const HostFactory make = factory_of(host, error);
+        if (!make) continue;
+        options.host = host.name;
+        std::unique_ptr<Host> made = make(options, info, error);
+        if (made) error.clear();  // what the hosts before it said
+        if (made || !host.entry.gives_way) return made;
     }
+    if (error.empty()) error = _("no host can run here");
+    return nullptr;
+}
+
+std::unique_ptr<Host> make_host(Options& options, const ProgramInfo& info, std::string& error) {
+    if (const RegisteredHost* host = find_host(options.host)) return make(*host, options, info, error);
     return chosen_host(options, info, error);
 }
 
@@ -51,9 +58,9 @@ std::unique_ptr<Host> make_host(const Options& options, const ProgramInfo& info,
 int run_program(int argc, char** argv, const ProgramInfo& info, void (*main_block)()) {
     ignore_pipe_and_file_size_signals();  // before --help writes anything
     start_messages();
-    const ParseOutcome parsed = parse_options(argc, argv, info);
+    ParseOutcome parsed = parse_options(argc, argv, info);
     if (!parsed.options) return parsed.exit_code;
-    const Options& options = *parsed.options;
+    Options options = std::move(*parsed.options);
     if (options.seed_drawn) {
         const auto seed = static_cast<unsigned long>(*options.seed);
         std::fprintf(stderr, "%s\n", formatted(_("%s: seed %lu (--seed %lu repeats this run)"), info.name, seed, seed).c_str());

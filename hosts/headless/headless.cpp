@@ -71,7 +71,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Host> make_headless_host(const Options& options, const ProgramInfo& info) {
+std::unique_ptr<Host> make_headless_host(const Options& options, const ProgramInfo& info, std::string& /*error*/) {
     return std::make_unique<HeadlessHost>(options, info);
 }
 
