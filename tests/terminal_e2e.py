@@ -10,8 +10,10 @@ undone) on every way out: a normal end, Ctrl+C, SIGTERM and SIGHUP; and that
 a terminal too small shows a message and then the picture again; and that a
 recording made in the terminal is the headless run's, byte for byte.
 
-Usage: terminal_e2e.py BIN_DIR. A missing tmux or program fails the test:
-scripts/install-deps.sh --tests installs tmux, the build makes the programs.
+Usage: terminal_e2e.py BIN_DIR [--only NAME] runs every scenario, or the one
+named; terminal_e2e.py --list names them (ctest gives each its own entry). A
+missing tmux or program fails the test: scripts/install-deps.sh --tests installs
+tmux, the build makes the programs.
 """
 import fcntl
 import os
@@ -836,18 +838,32 @@ def run_refused_without_terminal(bin_dir):
           "not a one-line message: %r" % result.stderr)
 
 
+def scenario_name(title):
+    """A scenario's name for --only and ctest: its title in lower case, the
+    words joined by '_'."""
+    return re.sub(r"[^a-z0-9]+", "_", title.lower()).strip("_")
+
+
+def chosen_scenarios(tests, only):
+    """The scenarios to run: all, or the one named by --only (an unknown
+    name fails, so that a stale ctest entry cannot pass with nothing run)."""
+    names = [scenario_name(title) for title, _ in tests]
+    check(len(set(names)) == len(names), "two scenarios have one name: %s" % sorted(
+        n for n in set(names) if names.count(n) > 1))
+    if only is None:
+        return tests
+    chosen = [t for t in tests if scenario_name(t[0]) == only]
+    check(chosen, "no scenario named %r (--list names them)" % only)
+    return chosen
+
+
 def main():
-    if len(sys.argv) != 2:
+    arguments = sys.argv[1:]
+    listing = arguments == ["--list"]
+    only = arguments[2] if len(arguments) == 3 and arguments[1] == "--only" else None
+    if not listing and len(arguments) != (1 if only is None else 3):
         print(__doc__)
         return 2
-    if shutil.which("tmux") is None:
-        print("FAILED: tmux is not installed (scripts/install-deps.sh --tests installs it)")
-        return 1
-    bin_dir = os.path.abspath(sys.argv[1])
-    missing = [p for p in ("hats", "dice", "galton") if not os.access(os.path.join(bin_dir, p), os.X_OK)]
-    if missing:
-        print("FAILED: not built in %s: %s" % (bin_dir, ", ".join(missing)))
-        return 1
     tests = [
         ("hats with typed keys", run_hats),
         ("galton with a key script and --text", run_galton_with_a_key_script),
@@ -878,11 +894,27 @@ def main():
         ("sixel pictures within the terminal's pixels and largest graphic", run_sixel_sizes_from_the_answers),
         ("a terminal of 65535x65535 cells", run_terminal_of_65535_cells),
     ]
+    try:
+        chosen = chosen_scenarios(tests, only)
+    except Failure as e:
+        print("FAILED: %s" % e)
+        return 1
+    if listing:
+        print("\n".join(scenario_name(title) for title, _ in tests))
+        return 0
+    if shutil.which("tmux") is None:
+        print("FAILED: tmux is not installed (scripts/install-deps.sh --tests installs it)")
+        return 1
+    bin_dir = os.path.abspath(arguments[0])
+    missing = [p for p in ("hats", "dice", "galton") if not os.access(os.path.join(bin_dir, p), os.X_OK)]
+    if missing:
+        print("FAILED: not built in %s: %s" % (bin_dir, ", ".join(missing)))
+        return 1
     failed = 0
     with tempfile.TemporaryDirectory() as workdir:
         tmux = Tmux(workdir)
         try:
-            for title, test in tests:
+            for title, test in chosen:
                 started = time.monotonic()
                 try:
                     test(tmux, bin_dir)

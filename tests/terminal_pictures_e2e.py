@@ -22,7 +22,9 @@ Sixel colours travel as percentages: a channel may come back one or two
 units off (85 is sent as 33 %, which is 84), so a sixel pixel is right when it
 is within two units of its colour; kitty's pixels must be exact.
 
-Usage: terminal_pictures_e2e.py BIN_DIR. scripts/install-deps.sh --tests installs
+Usage: terminal_pictures_e2e.py BIN_DIR [--only NAME] runs every scenario (the
+streams, then each terminal), or the one named; --list names them (ctest
+gives each its own entry). scripts/install-deps.sh --tests installs
 Xvfb, xterm, kitty, ImageMagick, xdotool, libsixel's tools and python3-pil. A missing
 tool fails the test, except a terminal that is not installed, or kitty where
 it cannot start (it needs OpenGL 3.3): their part is skipped, said so, and
@@ -46,7 +48,10 @@ import termios
 import time
 import zlib
 
-from PIL import Image, ImageChops
+try:
+    from PIL import Image, ImageChops
+except ImportError:  # Debian's python3-pil; --list does without it
+    Image = ImageChops = None
 
 # Short runs that end by themselves, each on a graphics screen with text on it.
 CASES = [
@@ -633,31 +638,56 @@ def check_terminal_picture(bin_dir, workdir, x, s, run, protocol, graphics, bord
 SKIPPED = 77  # ctest's SKIP_RETURN_CODE for this test
 
 
+def scenarios():
+    """The scenarios by name, for --only and ctest: the streams, then each
+    terminal."""
+    return ["streams"] + list(TERMINALS)
+
+
+def run_scenario(name, bin_dir, workdir, skipped):
+    if name == "streams":
+        check_streams(bin_dir, workdir)
+        return
+    if shutil.which(name) is None:
+        skipped.append("%s (not installed; scripts/install-deps.sh --tests installs it)" % name)
+        return
+    try:
+        run_in_terminals(bin_dir, workdir, name)
+    except CannotStart as e:
+        # Kitty needs OpenGL 3.3, which not every machine gives; xterm
+        # starts wherever X does.
+        if name == "xterm":
+            raise
+        skipped.append("%s (it cannot start here: %s)" % (name, e))
+
+
 def main():
-    if len(sys.argv) != 2:
-        print("usage: terminal_pictures_e2e.py BIN_DIR")
+    arguments = sys.argv[1:]
+    if arguments == ["--list"]:
+        print("\n".join(scenarios()))
+        return 0
+    chosen = scenarios()
+    if len(arguments) == 3 and arguments[1] == "--only" and arguments[2] in chosen:
+        chosen = [arguments[2]]
+    elif len(arguments) != 1:
+        print("usage: terminal_pictures_e2e.py BIN_DIR [--only NAME], terminal_pictures_e2e.py --list")
         return 2
-    bin_dir = os.path.abspath(sys.argv[1])
-    terminals = [t for t in TERMINALS if shutil.which(t) is not None]
-    needed = ["sixel2png"] + (["Xvfb", "import", "xdotool"] if terminals else [])
+    if Image is None:
+        print("FAIL: python3-pil is not installed (scripts/install-deps.sh --tests installs it)")
+        return 1
+    bin_dir = os.path.abspath(arguments[0])
+    terminals = [t for t in chosen if t in TERMINALS and shutil.which(t) is not None]
+    needed = (["sixel2png"] if "streams" in chosen else []) + (["Xvfb", "import", "xdotool"] if terminals else [])
     missing = [t for t in needed if shutil.which(t) is None]
     if missing:
         print("FAIL: not installed: %s (scripts/install-deps.sh --tests installs them)" % " ".join(missing))
         return 1
-    skipped = ["%s (not installed; scripts/install-deps.sh --tests installs it)" % t for t in TERMINALS if t not in terminals]
+    skipped = []
     workdir = tempfile.mkdtemp(prefix="pc-pictures-e2e-")
     keep = False
     try:
-        check_streams(bin_dir, workdir)
-        for terminal in terminals:
-            try:
-                run_in_terminals(bin_dir, workdir, terminal)
-            except CannotStart as e:
-                # Kitty needs OpenGL 3.3, which not every machine gives;
-                # xterm starts wherever X does.
-                if terminal == "xterm":
-                    raise
-                skipped.append("%s (it cannot start here: %s)" % (terminal, e))
+        for name in chosen:
+            run_scenario(name, bin_dir, workdir, skipped)
     except Failure as e:
         keep = True
         print("FAIL: %s\n  (the run's files are kept in %s)" % (e, workdir))

@@ -3,14 +3,36 @@
 // canvas compared pixel for pixel with the headless host's --screenshot of
 // the same keys. Run by web_e2e.sh, which builds the pages and names them:
 //   WEB_PAGES=build-web/bin NATIVE_BIN=build/bin CHROMIUM=/usr/bin/chromium node --test web_e2e.cjs
+// Run by ctest one scenario at a time: WEB_E2E_LIST=1 prints the scenarios'
+// names (the tests' titles in lower case, the words joined by '_') and runs
+// nothing; WEB_E2E_ONLY=<name> runs that one alone.
 'use strict';
-const { test, before, after } = require('node:test');
+const nodeTest = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { chromium, devices } = require('playwright-core');
+
+const LISTING = process.env.WEB_E2E_LIST === '1';
+const ONLY = process.env.WEB_E2E_ONLY;
+const scenarioName = (title) => title.toLowerCase().replace(/[^a-z0-9]+/g, '_').replace(/^_+|_+$/g, '');
+const scenarios = [];
+// Registers a test unless it is left out; nothing at all is registered while listing.
+function test(title, ...rest) {
+  scenarios.push(scenarioName(title));
+  if (!LISTING && (ONLY === undefined || scenarioName(title) === ONLY)) nodeTest.test(title, ...rest);
+}
+setImmediate(() => {
+  // Every test has been declared by now: the module has run to its end.
+  const doubled = scenarios.filter((name, i) => scenarios.indexOf(name) !== i);
+  if (doubled.length) throw new Error(`two tests have one name: ${doubled.join(', ')}`);
+  if (LISTING) console.log(scenarios.join('\n'));
+  else if (ONLY !== undefined && !scenarios.includes(ONLY)) throw new Error(`no test named ${ONLY}`);
+});
+const before = (fn) => LISTING || nodeTest.before(fn);
+const after = (fn) => LISTING || nodeTest.after(fn);
+const { chromium, devices } = LISTING ? {} : require('playwright-core');
 
 const PAGES = process.env.WEB_PAGES;
 // The table of programs, as cmake/program_table.cmake reads it.
@@ -18,7 +40,7 @@ const PROGRAMS = JSON.parse(spawnSync('cmake', ['-P', path.join(process.env.SOUR
                                       { encoding: 'utf8' }).stdout);
 const lessonOf = (name) => PROGRAMS.find((row) => row.name === name).lesson;
 const NATIVE_BIN = process.env.NATIVE_BIN;
-const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'web-e2e-'));
+const scratch = LISTING ? '' : fs.mkdtempSync(path.join(os.tmpdir(), 'web-e2e-'));
 
 let browser;
 before(async () => {

@@ -16,31 +16,20 @@
 #    byte for byte, as the headless host makes from the same keys;
 #  - a window closed while the program runs (SIGTERM, which SDL turns into
 #    a quit like a click on the close button) ends it with exit code 255.
-# Usage: window_e2e.sh BIN_DIR. A missing tool or program fails the test:
+# Usage: window_e2e.sh BIN_DIR [--only NAME] runs every scenario, or the one
+# named, each in an X server of its own; window_e2e.sh --list names them
+# (ctest gives each its own entry). A missing tool or program fails the test:
 # scripts/install-deps.sh --tests installs the tools, the build makes the programs.
 set -u
 
-BIN=$(cd "${1:?usage: window_e2e.sh BIN_DIR}" && pwd)
-for tool in Xvfb xdotool import convert compare identify; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "FAIL: $tool is not installed (scripts/install-deps.sh --tests installs it)"
-        exit 1
-    fi
-done
-for program in galton hats probe; do
-    if [ ! -x "$BIN/$program" ]; then
-        echo "FAIL: $BIN/$program is missing"
-        exit 1
-    fi
-done
-
-work=$(mktemp -d)
+SKIP=77  # ctest's SKIP_RETURN_CODE for this test
+work=
 pids=()
 xvfb_pid=
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
+    [ -n "$work" ] && rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -50,15 +39,32 @@ fail() {
     exit 1
 }
 
-# Sanitizer builds: the X and GL libraries leak by design; leave them be.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+# prepare: the tools and programs checked, a work folder, an X server of our own.
+prepare() {
+    for tool in Xvfb xdotool import convert compare identify; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "FAIL: $tool is not installed (scripts/install-deps.sh --tests installs it)"
+            exit 1
+        fi
+    done
+    for program in galton hats probe; do
+        if [ ! -x "$BIN/$program" ]; then
+            echo "FAIL: $BIN/$program is missing"
+            exit 1
+        fi
+    done
+    work=$(mktemp -d)
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
+    # Sanitizer builds: the X and GL libraries leak by design; leave them be.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -1 "$work/display")"
+}
 
 declare -A PID
 
@@ -132,121 +138,129 @@ same_as_headless() {
 focus() { xdotool windowfocus --sync "$1"; }
 
 # --- galton: typed count, animation, last picture kept --------------------
-start galton --window --screenshot "$work/galton-window.png"
-window_of galton; wid=$WID
-focus "$wid"
-xdotool type 3
-xdotool key Return
-wait_title "$wid" "galton - program ended" 30
-[ -f "$work/galton-window.png" ] || fail "galton's --screenshot was not written when the program ended"
-"$BIN/galton" --headless --keys '3\n' --screenshot "$work/galton-headless.png" || fail "headless galton"
-import -window "$wid" "$work/galton-capture.png"
-same_as_headless "$work/galton-capture.png" "$work/galton-headless.png"
-[ "$(compare -metric AE "$work/galton-window.png" "$work/galton-headless.png" null: 2>&1)" = 0 ] ||
-    fail "galton's --screenshot in the window differs from the headless one"
-# A wide window: the same picture between black bars.
-xdotool windowsize "$wid" 1100 500
-for _ in $(seq 50); do
-    sleep 0.1
+scenario_galton() {
+    start galton --window --screenshot "$work/galton-window.png"
+    window_of galton; wid=$WID
+    focus "$wid"
+    xdotool type 3
+    xdotool key Return
+    wait_title "$wid" "galton - program ended" 30
+    [ -f "$work/galton-window.png" ] || fail "galton's --screenshot was not written when the program ended"
+    "$BIN/galton" --headless --keys '3\n' --screenshot "$work/galton-headless.png" || fail "headless galton"
+    import -window "$wid" "$work/galton-capture.png"
+    same_as_headless "$work/galton-capture.png" "$work/galton-headless.png"
+    [ "$(compare -metric AE "$work/galton-window.png" "$work/galton-headless.png" null: 2>&1)" = 0 ] ||
+        fail "galton's --screenshot in the window differs from the headless one"
+    # A wide window: the same picture between black bars.
+    xdotool windowsize "$wid" 1100 500
+    for _ in $(seq 50); do
+        sleep 0.1
+        import -window "$wid" "$work/galton-wide.png"
+        [ "$(identify -format '%w' "$work/galton-wide.png")" = 1100 ] && break
+    done
+    [ "$(identify -format '%w' "$work/galton-wide.png")" = 1100 ] || fail "the window did not take the new size"
+    sleep 0.3  # one more frame, painted at the new size
     import -window "$wid" "$work/galton-wide.png"
-    [ "$(identify -format '%w' "$work/galton-wide.png")" = 1100 ] && break
-done
-[ "$(identify -format '%w' "$work/galton-wide.png")" = 1100 ] || fail "the window did not take the new size"
-sleep 0.3  # one more frame, painted at the new size
-import -window "$wid" "$work/galton-wide.png"
-same_as_headless "$work/galton-wide.png" "$work/galton-headless.png"
-xdotool key space
-ended galton
-[ "$CODE" = 0 ] || fail "galton ended with $CODE"
-echo "ok: galton"
+    same_as_headless "$work/galton-wide.png" "$work/galton-headless.png"
+    xdotool key space
+    ended galton
+    [ "$CODE" = 0 ] || fail "galton ended with $CODE"
+    echo "ok: galton"
+}
 
 # --- galton drawn by the window itself (SDL's software renderer chosen) ----
 # Resized while the balls fall, it goes on from the new size with only the
 # rows that change; at the end, and at each size after, the whole picture is
 # the headless one.
-SDL_RENDER_DRIVER=software start galton --window --keys '12\n'
-window_of galton; wid=$WID
-sleep 1
-for size in "1001 703" "641 401" "1100 500"; do
-    xdotool windowsize "$wid" $size
-    sleep 0.4
-done
-wait_title "$wid" "galton - program ended" 30
-"$BIN/galton" --headless --keys '12\n' --screenshot "$work/galton12-headless.png" || fail "headless galton"
-import -window "$wid" "$work/galton12-during.png"
-same_as_headless "$work/galton12-during.png" "$work/galton12-headless.png"
-# At the top left, so that the tall size stays on the screen, where import
-# captures it whole.
-xdotool windowmove "$wid" 0 0
-for size in "960 720" "1001 703" "800 1000"; do
-    shot="$work/galton12-${size/ /x}.png"
-    xdotool windowsize "$wid" $size
-    for _ in $(seq 50); do
-        sleep 0.1
-        import -window "$wid" "$shot"
-        [ "$(identify -format '%w %h' "$shot")" = "$size" ] && break
+scenario_galton_drawn_by_the_window() {
+    SDL_RENDER_DRIVER=software start galton --window --keys '12\n'
+    window_of galton; wid=$WID
+    sleep 1
+    for size in "1001 703" "641 401" "1100 500"; do
+        xdotool windowsize "$wid" $size
+        sleep 0.4
     done
-    [ "$(identify -format '%w %h' "$shot")" = "$size" ] || fail "the window did not take the size $size"
-    sleep 0.3  # one more frame, painted at the new size
-    import -window "$wid" "$shot"
-    same_as_headless "$shot" "$work/galton12-headless.png"
-done
-focus "$wid"
-xdotool key space
-ended galton
-[ "$CODE" = 0 ] || fail "galton in the software renderer ended with $CODE"
-echo "ok: galton drawn by the window"
+    wait_title "$wid" "galton - program ended" 30
+    "$BIN/galton" --headless --keys '12\n' --screenshot "$work/galton12-headless.png" || fail "headless galton"
+    import -window "$wid" "$work/galton12-during.png"
+    same_as_headless "$work/galton12-during.png" "$work/galton12-headless.png"
+    # At the top left, so that the tall size stays on the screen, where import
+    # captures it whole.
+    xdotool windowmove "$wid" 0 0
+    for size in "960 720" "1001 703" "800 1000"; do
+        shot="$work/galton12-${size/ /x}.png"
+        xdotool windowsize "$wid" $size
+        for _ in $(seq 50); do
+            sleep 0.1
+            import -window "$wid" "$shot"
+            [ "$(identify -format '%w %h' "$shot")" = "$size" ] && break
+        done
+        [ "$(identify -format '%w %h' "$shot")" = "$size" ] || fail "the window did not take the size $size"
+        sleep 0.3  # one more frame, painted at the new size
+        import -window "$wid" "$shot"
+        same_as_headless "$shot" "$work/galton12-headless.png"
+    done
+    focus "$wid"
+    xdotool key space
+    ended galton
+    [ "$CODE" = 0 ] || fail "galton in the software renderer ended with $CODE"
+    echo "ok: galton drawn by the window"
+}
 
 # --- hats: a key, then Ctrl+Break ----------------------------------------
-start hats --window --seed 5 --text "$work/hats.txt"
-window_of hats; wid=$WID
-wait_title "$wid" "hats - seed 5" 10
-focus "$wid"
-xdotool key x
-sleep 0.3
-xdotool key ctrl+Break
-wait_title "$wid" "hats - seed 5 - program ended, exit code 255" 10
-grep -q '\^C' "$work/hats.txt" || fail "no ^C in hats' text: $(cat "$work/hats.txt")"
-xdotool key Return
-ended hats
-[ "$CODE" = 255 ] || fail "hats ended with $CODE"
-echo "ok: hats"
+scenario_hats() {
+    start hats --window --seed 5 --text "$work/hats.txt"
+    window_of hats; wid=$WID
+    wait_title "$wid" "hats - seed 5" 10
+    focus "$wid"
+    xdotool key x
+    sleep 0.3
+    xdotool key ctrl+Break
+    wait_title "$wid" "hats - seed 5 - program ended, exit code 255" 10
+    grep -q '\^C' "$work/hats.txt" || fail "no ^C in hats' text: $(cat "$work/hats.txt")"
+    xdotool key Return
+    ended hats
+    [ "$CODE" = 255 ] || fail "hats ended with $CODE"
+    echo "ok: hats"
+}
 
 # --- probe: typed characters, control and extended keys, window keys -------
-start probe --window --speed 2 --text "$work/probe.txt"
-window_of probe; wid=$WID
-focus "$wid"
-wait_title "$wid" "probe - speed 2x" 5
-xdotool key ctrl+shift+Up
-wait_title "$wid" "probe - speed 4x" 5
-xdotool key ctrl+shift+Down ctrl+shift+Down
-wait_title "$wid" "probe" 5
-xdotool key F12
-for _ in $(seq 50); do ls "$work"/probe-*.png >/dev/null 2>&1 && break; sleep 0.1; done
-shot=$(ls "$work"/probe-*.png 2>/dev/null | head -1)
-[ -n "$shot" ] || fail "F12 saved no picture"
-wait_title "$wid" "probe - saved $(basename "$shot")" 5
-[ "$(identify -format '%wx%h' "$shot")" = 1600x1200 ] || fail "F12's picture is not 1600x1200"
-# xdotool types a letter that the keymap lacks on a keycode it binds for
-# the moment; the delay keeps the binding until the window has read it.
-for key in à è é ì ò ù ctrl+c F1; do
-    xdotool type 2
+scenario_probe() {
+    start probe --window --speed 2 --text "$work/probe.txt"
+    window_of probe; wid=$WID
+    focus "$wid"
+    wait_title "$wid" "probe - speed 2x" 5
+    xdotool key ctrl+shift+Up
+    wait_title "$wid" "probe - speed 4x" 5
+    xdotool key ctrl+shift+Down ctrl+shift+Down
+    wait_title "$wid" "probe" 5
+    xdotool key F12
+    for _ in $(seq 50); do ls "$work"/probe-*.png >/dev/null 2>&1 && break; sleep 0.1; done
+    shot=$(ls "$work"/probe-*.png 2>/dev/null | head -1)
+    [ -n "$shot" ] || fail "F12 saved no picture"
+    wait_title "$wid" "probe - saved $(basename "$shot")" 5
+    [ "$(identify -format '%wx%h' "$shot")" = 1600x1200 ] || fail "F12's picture is not 1600x1200"
+    # xdotool types a letter that the keymap lacks on a keycode it binds for
+    # the moment; the delay keeps the binding until the window has read it.
+    for key in à è é ì ò ù ctrl+c F1; do
+        xdotool type 2
+        xdotool key Return
+        case $key in
+            ctrl+c|F1) xdotool key "$key" ;;
+            *) xdotool type --delay 1000 "$key" ;;
+        esac
+    done
+    xdotool type 0
     xdotool key Return
-    case $key in
-        ctrl+c|F1) xdotool key "$key" ;;
-        *) xdotool type --delay 1000 "$key" ;;
-    esac
-done
-xdotool type 0
-xdotool key Return
-wait_title "$wid" "probe - program ended" 10
-xdotool key space
-ended probe
-[ "$CODE" = 0 ] || fail "probe ended with $CODE"
-got=$(sed -n '3~2p' "$work/probe.txt" | head -8 | tr -s ' \n' ' ')
-expected="133 138 130 141 149 151 3 27 "
-[ "$got" = "$expected" ] || fail "probe read '$got', expected '$expected'"
-echo "ok: probe"
+    wait_title "$wid" "probe - program ended" 10
+    xdotool key space
+    ended probe
+    [ "$CODE" = 0 ] || fail "probe ended with $CODE"
+    got=$(sed -n '3~2p' "$work/probe.txt" | head -8 | tr -s ' \n' ' ')
+    expected="133 138 130 141 149 151 3 27 "
+    [ "$got" = "$expected" ] || fail "probe read '$got', expected '$expected'"
+    echo "ok: probe"
+}
 
 # --- recordings: the same keys give the same file as headless --------------
 # record NAME KEYS: records a run in the window and headless, and compares.
@@ -262,37 +276,66 @@ record() {
     cmp -s "$work/$1-window.gif" "$work/$1-headless.gif" ||
         fail "$1's recording in the window differs from the headless one"
 }
-record galton '3\n'
-# No success in these trials: the last key comes after them, at 2000 ms.
-record hats 'x100\n6\n{wait 2000}y'
-# Here the last key's time, 100 ms, passes while the window is still busy
-# with the trials: it still reaches the program where headless gives it.
-record hats 'x150\n7\n{wait 100}y'
-echo "ok: recordings"
+scenario_recordings() {
+    record galton '3\n'
+    # No success in these trials: the last key comes after them, at 2000 ms.
+    record hats 'x100\n6\n{wait 2000}y'
+    # Here the last key's time, 100 ms, passes while the window is still busy
+    # with the trials: it still reaches the program where headless gives it.
+    record hats 'x150\n7\n{wait 100}y'
+    echo "ok: recordings"
+}
 
 # --- closing the window while the program runs ---------------------------
 # Also where a file was opened before the window (--record, --data) or
 # while it runs (F12's screenshot): each is written, and the run ends as a
 # Break does.
-for extra in "" "--record $work/closed.gif" "--data $work/closed.csv" "F12"; do
-    rm -f "$work"/closed.* "$work"/hats-*.png
-    if [ "$extra" = F12 ]; then
-        start hats --window --text "$work/closed.txt"
-        window_of hats; wid=$WID
-        focus "$wid"
-        xdotool key F12
-        for _ in $(seq 50); do ls "$work"/hats-*.png >/dev/null 2>&1 && break; sleep 0.1; done
-        ls "$work"/hats-*.png >/dev/null 2>&1 || fail "F12 gave no screenshot"
-    else
-        # shellcheck disable=SC2086 # the option and its file are two words
-        start hats --window --text "$work/closed.txt" $extra
-        window_of hats
-    fi
-    kill -TERM "${PID[hats]}"
-    ended hats
-    [ "$CODE" = 255 ] || fail "hats closed while running (${extra:-no other file}) ended with $CODE"
-    [ -f "$work/closed.txt" ] || fail "no --text after closing the window (${extra:-no other file})"
-    case $extra in --record*|--data*) [ -s "${extra#* }" ] || fail "no ${extra%% *} file after closing the window" ;; esac
+scenario_closed_window() {
+    for extra in "" "--record $work/closed.gif" "--data $work/closed.csv" "F12"; do
+        rm -f "$work"/closed.* "$work"/hats-*.png
+        if [ "$extra" = F12 ]; then
+            start hats --window --text "$work/closed.txt"
+            window_of hats; wid=$WID
+            focus "$wid"
+            xdotool key F12
+            for _ in $(seq 50); do ls "$work"/hats-*.png >/dev/null 2>&1 && break; sleep 0.1; done
+            ls "$work"/hats-*.png >/dev/null 2>&1 || fail "F12 gave no screenshot"
+        else
+            # shellcheck disable=SC2086 # the option and its file are two words
+            start hats --window --text "$work/closed.txt" $extra
+            window_of hats
+        fi
+        kill -TERM "${PID[hats]}"
+        ended hats
+        [ "$CODE" = 255 ] || fail "hats closed while running (${extra:-no other file}) ended with $CODE"
+        [ -f "$work/closed.txt" ] || fail "no --text after closing the window (${extra:-no other file})"
+        case $extra in --record*|--data*) [ -s "${extra#* }" ] || fail "no ${extra%% *} file after closing the window" ;; esac
+    done
+    echo "ok: closed window"
+}
+
+# --- the run ----------------------------------------------------------------
+# The scenarios are the functions scenario_NAME above; a whole run takes them
+# in their order in this file.
+SCENARIOS=$(grep -o '^scenario_[a-z0-9_]*()' "$0" | sed 's/^scenario_//; s/()$//')
+if [ "${1:-}" = --list ] && [ $# -eq 1 ]; then
+    printf '%s\n' $SCENARIOS
+    exit 0
+fi
+usage="usage: window_e2e.sh BIN_DIR [--only NAME] | --list"
+BIN=$(cd "${1:?$usage}" && pwd)
+chosen=$SCENARIOS
+if [ $# -eq 3 ] && [ "$2" = --only ]; then
+    case " $(echo $SCENARIOS) " in
+        *" $3 "*) chosen=$3 ;;
+        *) echo "FAIL: no scenario named '$3' (--list names them)"; exit 1 ;;
+    esac
+elif [ $# -ne 1 ]; then
+    echo "$usage"
+    exit 2
+fi
+prepare
+for name in $chosen; do
+    "scenario_$name"
 done
-echo "ok: closed window"
 exit 0
