@@ -443,18 +443,36 @@ class Xvfb:
     def __init__(self, screens, workdir):
         """`screens`: the size in pixels of each."""
         self.workdir = workdir
+        self.log = open(os.path.join(workdir, "xvfb.log"), "w")
+        # Servers started at the same moment (the scenarios run side by side)
+        # can meet on one display number, and one of them then ends: started
+        # again until one is up and answers.
+        for _ in range(5):
+            self.display = self.start(screens)
+            if self.display is not None:
+                return
+        check(False, "Xvfb did not start (see %s)" % self.log.name)
+
+    def start(self, screens):
+        """Starts a server; its display, or None where it did not stay up."""
         read_fd, write_fd = os.pipe()
         args = ["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp"]
         for s, (width, height) in enumerate(screens):
             args += ["-screen", str(s), "%dx%dx24" % (width, height)]
-        self.log = open(os.path.join(workdir, "xvfb.log"), "w")
         self.process = subprocess.Popen(args, pass_fds=(write_fd,), stderr=self.log, stdout=self.log)
         os.close(write_fd)
         ready, _, _ = select.select([read_fd], [], [], 20)
         number = os.read(read_fd, 64).decode().strip() if ready else ""
         os.close(read_fd)
-        check(number.isdigit(), "Xvfb did not start (see %s)" % self.log.name)
-        self.display = ":" + number
+        answers = number.isdigit() and subprocess.run(
+            ["xdotool", "getdisplaygeometry"], env=dict(os.environ, DISPLAY=":" + number),
+            capture_output=True).returncode == 0
+        time.sleep(0.2)
+        if answers and self.process.poll() is None:
+            return ":" + number
+        self.process.kill()
+        self.process.wait()
+        return None
 
     def screen(self, s):
         return "%s.%d" % (self.display, s)
