@@ -11,7 +11,8 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" = --list ]; then
-    WEB_E2E_LIST=1 exec node "$here/web_e2e.cjs"
+    # The tests are declared as a run declares them (from the table of programs).
+    SOURCE_DIR=$(dirname "$here") WEB_E2E_LIST=1 exec node "$here/web_e2e.cjs"
 fi
 source_dir=$1
 native_bin=$2
