@@ -46,9 +46,7 @@ def stats_of(bin_dir, program, keys, record_trial):
     with tempfile.TemporaryDirectory() as work:
         args = [os.path.join(bin_dir, program), "--headless", "--keys", keys + "y",
                 "--stats", "--record", os.path.join(work, "run.gif"),
-                "--record-trial", str(record_trial)]
-        if program == "dice":
-            args += ["--clock", "10:00:00.00"]
+                "--record-trial", str(record_trial), "--clock", "10:00:00.00"]
         env = dict(os.environ, LC_ALL="C", LANGUAGE="")
         done = subprocess.run(args, capture_output=True, text=True, env=env)
     if done.returncode != 0:
