@@ -1,26 +1,14 @@
-# Turns a program's --help into what help2man reads best. The first line
-# ("hats - summary") is the page's NAME already, so it is left out. The
-# paragraphs after the options ("Hosts: ...", "Window keys: ...", each line
-# after the first indented) become sections of their own: help2man starts
-# one at a line "*Heading*". The exit codes ("Exit codes: 0 normal end, ...")
-# are left out: the page's include file lists them one by one, and a test
-# checks that the two agree. The same in every language: the options'
-# heading is the first line that ends in a colon, the exit codes the
-# paragraph that starts with 0.
+# Turns a program's --help into what help2man reads best: its usage line and
+# its options. The first line ("hats - summary") is the page's NAME already,
+# so it is left out, and so are the paragraphs after the options ("Window
+# keys: ...", "Exit codes: ...", each line after the first indented): the
+# page's own sections (packaging/man/<language>/common.h2m) say the same in
+# plain words, and its OPTIONS section stands in place of help2man's, which
+# a test checks against --help. The same in every language: the options'
+# heading is the first line that ends in a colon, the paragraphs after it
+# start with a word and a colon.
 NR == 1 && index($0, program " - ") == 1 { next }
 !after_usage && /^[^ ].*:$/ { after_usage = 1 }
-after_usage && /^[A-Z][A-Za-z ]*: [^ ]/ {
-  flush()
-  heading = substr($0, 1, index($0, ":") - 1)
-  body = substr($0, index($0, ":") + 2)
-  in_footer = 1
-  next
-}
-in_footer && /^  / { sub(/^ +/, ""); body = body " " $0; next }
-in_footer && /^$/ { next }
-{ flush(); in_footer = 0; print }
-END { flush() }
-function flush() {
-  if (heading != "" && body !~ /^0 /) print "*" heading "*\n" body "\n"
-  heading = ""
-}
+after_usage && /^[A-Z][A-Za-z ]*: [^ ]/ { in_footer = 1; next }
+in_footer && (/^  / || /^$/) { next }
+{ in_footer = 0; print }

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Makes one program's manual page with help2man from its own --help and
-# --version, and a page of our own for what --help does not say.
-# Usage: make_manual_page.sh PROGRAM LANG INCLUDE.h2m EPOCH OUTPUT.1.gz
+# --version, and pages of our own for what --help does not say or says for
+# developers (each INCLUDE.h2m in turn: what the table of programs gives, the
+# program's own sections, what every program shares).
+# Usage: make_manual_page.sh PROGRAM LANG EPOCH OUTPUT.1.gz INCLUDE.h2m...
 #   LANG: "en", or a language whose --help the program gives with LANGUAGE=LANG
 #         (help2man's own headings in that language come from its locale
 #         LANG_LANG.UTF-8, it_IT.UTF-8 for "it", found where LOCPATH says);
@@ -10,8 +12,24 @@
 # --help is the same with or without a display or a terminal, and the
 # environment that could change it is set here.
 set -eu
-program=$1 lang=$2 include=$3 epoch=$4 output=$5
+program=$1 lang=$2 epoch=$3 output=$4
+shift 4
 here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$(dirname "$output")"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The options this program takes, as its --help lists them: the includes'
+# OPTIONS sections keep only those (page_options.awk).
+options=$("$program" --help | sed -n 's/^  \(-h,\)\{0,1\}\(--[a-z-]*\).*/\1 \2/p' | tr ',' ' ' | tr '\n' ' ')
+# The includes become help2man's options, each one word whatever its path.
+count=$#
+index=0
+for include; do
+  index=$((index + 1))
+  awk -v OPTIONS="$options" -f "$here/page_options.awk" "$include" > "$work/include$index.h2m"
+  set -- "$@" "--include=$work/include$index.h2m"
+done
+shift "$count"
 
 if [ "$lang" = en ]; then
   language= locale=C.UTF-8
@@ -28,9 +46,6 @@ if [ -z "$summary" ]; then
   exit 1
 fi
 
-mkdir -p "$(dirname "$output")"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # help2man names the page after the program it runs: a stand-in of the same
 # name that passes --help through help_for_manual.awk.
 cat > "$work/$name" <<STANDIN
@@ -44,6 +59,6 @@ STANDIN
 chmod +x "$work/$name"
 env -i PATH="$PATH" ${LOCPATH:+"LOCPATH=$LOCPATH"} SOURCE_DATE_EPOCH="$epoch" LANGUAGE="$language" LC_ALL=C.UTF-8 \
   help2man --no-info --no-discard-stderr --section=1 --locale="$locale" \
-           --name="$summary" --include="$include" --output="$work/page" "$work/$name"
+           --name="$summary" "$@" --output="$work/page" "$work/$name"
 gzip -9 -n -c "$work/page" > "$work/page.gz"
 mv "$work/page.gz" "$output"

@@ -260,20 +260,40 @@ def quoted_screen_texts(h2m):
 
 
 # Per language: the environment of its --help, the heading of its exit codes
-# there and in its manual page's include file.
+# there, and the headings of the exit codes and of the options in the manual
+# pages' own sections.
 MANUAL_LANGUAGES = {
-    "en": ({}, "Exit codes:", "[EXIT STATUS]"),
-    "it": ({"LANG": "it_IT.UTF-8"}, "Codici di uscita:", "[CODICI DI USCITA]"),
+    "en": ({}, "Exit codes:", "[EXIT STATUS]", "man1", "OPTIONS"),
+    "it": ({"LANG": "it_IT.UTF-8"}, "Codici di uscita:", "[CODICI DI USCITA]", "it/man1", "OPZIONI"),
 }
 
 
+def section(h2m, heading):
+    return h2m.split(heading)[1].split("\n[")[0]
+
+
 def exit_codes_in_page(h2m, heading):
-    status = h2m.split(heading)[1].split("\n[")[0]
-    return sorted(re.findall(r"^\.B (\d+)$", status, re.MULTILINE))
+    return sorted(re.findall(r"^\.B (\d+)$", section(h2m, heading), re.MULTILINE))
 
 
 def exit_codes_in_help(help, heading):
     return sorted(re.findall(r"(?:: |, )(\d+) ", heading + help.split(heading)[1]))
+
+
+def options_in_page(page, heading):
+    """The options that a manual page's OPTIONS section explains: those on the line after each .TP."""
+    lines = page.split(f"\n.SH {heading}\n")[1].split("\n.SH ")[0].splitlines()
+    tagged = [lines[i + 1] for i, line in enumerate(lines[:-1]) if line == ".TP"]
+    return sorted({name.replace("\\-", "-") for line in tagged for name in re.findall(r"\\-(?:\\-[a-z]|h\b)[a-z\\-]*", line)})
+
+
+def options_in_help(help):
+    """The options --help lists, in the paragraph after the usage line."""
+    listed = help.split("\n\n")[1]
+    found = set()
+    for short, long in re.findall(r"^ {2}(?:(-h),)?(--[a-z-]+)", listed, re.MULTILINE):
+        found |= {short, long} - {""}
+    return sorted(found)
 
 
 def check_manual(build, source):
@@ -281,23 +301,34 @@ def check_manual(build, source):
     # Whatever the builder's machine has: a display, a terminal type and width. Only the
     # language may change --help.
     machine = dict(bare, DISPLAY=":0", WAYLAND_DISPLAY="wayland-0", TERM="xterm-256color", COLUMNS="40")
-    for p in PROGRAMS:
-        program = build / "bin" / p
-        lines = [line for keys in screens(p) for line in screen_lines(program, keys)]
-        for language, (environment, help_heading, page_heading) in MANUAL_LANGUAGES.items():
+    for language, (environment, help_heading, status_heading, folder, options_heading) in MANUAL_LANGUAGES.items():
+        common = (source / "packaging/man" / language / "common.h2m").read_text(encoding="utf-8")
+        for p in PROGRAMS:
+            program = build / "bin" / p
             help = help_text(program, dict(bare, **environment))
             expect(help == help_text(program, dict(machine, **environment)),
                    f"{p} --help in {language} depends on the environment")
+            in_page, in_help = exit_codes_in_page(common, status_heading), exit_codes_in_help(help, help_heading)
+            expect(in_page and in_page == in_help,
+                   f"{p} {language}: exit codes {in_page} in man/{language}/common.h2m, {in_help} in --help")
+            page = gzip.decompress((build / "packaging/generated/man" / folder / f"{p}.1.gz").read_bytes()).decode()
+            in_page, in_help = options_in_page(page, options_heading), options_in_help(help)
+            expect(len(in_help) > 10 and in_page == in_help,
+                   f"{p} {language}: its manual page explains {in_page}, --help lists {in_help}")
 
-            h2m = (source / "packaging/man" / language / f"{p}.h2m").read_text(encoding="utf-8")
-            in_page, in_help = exit_codes_in_page(h2m, page_heading), exit_codes_in_help(help, help_heading)
-            expect(in_page and in_page == in_help, f"{p} {language}: exit codes {in_page} in its page, {in_help} in --help")
-
-            texts = quoted_screen_texts(h2m)
-            expect(len(texts) >= 3, f"{language}/{p}.h2m quotes only {texts} from the screens")
+    # What a program's own sections quote from its screens is on them.
+    for p in PROGRAMS:
+        own_pages = sorted((source / "packaging/programs" / p).glob("man.*.h2m"))
+        if not own_pages:
+            continue
+        program = build / "bin" / p
+        lines = [line for keys in screens(p) for line in screen_lines(program, keys)]
+        for own in own_pages:
+            texts = quoted_screen_texts(own.read_text(encoding="utf-8"))
+            expect(len(texts) >= 3, f"{own.relative_to(source)} quotes only {texts} from the screens")
             for text in texts:
                 expect(any(text in line for line in lines),
-                       f"{language}/{p}.h2m quotes {text!r}, which no screen of {p} shows")
+                       f"{own.relative_to(source)} quotes {text!r}, which no screen of {p} shows")
 
 
 def imagemagick(tool):
