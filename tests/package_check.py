@@ -190,7 +190,8 @@ def check_installed(build, version, app_id):
             for key in DESKTOP_KEYS_IN_BOTH_LANGUAGES:
                 expect(keys.get(key) and keys.get(f"{key}[it]"), f"{entry.name} lacks {key} or {key}[it]")
             wanted = {"Exec": f"{p} --window", "Icon": f"{app_id}.{p}", "Terminal": "false",
-                      "Categories": "Education;Math;", "Type": "Application"}
+                      "Categories": "".join(c + ";" for c in row(p)["categories"]), "Type": "Application",
+                      "StartupWMClass": p, "Name[it]": row(p)["lesson"]}
             got = {key: keys.get(key) for key in wanted}
             expect(got == wanted, f"{entry.name}: {got}, not {wanted}")
         metainfo = share / f"metainfo/{app_id}.metainfo.xml"
