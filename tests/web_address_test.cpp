@@ -108,6 +108,50 @@ TEST(WebAddress, MalformedKeysSayWhere) {
     EXPECT_EQ(error.offset, 2u);
 }
 
+// What the page shows of a refused piece is what the address wrote: an
+// escape that makes no UTF-8 is refused whole and shown undecoded, a
+// control character as its escape, and nothing is read past the end.
+TEST(WebAddress, RefusalsShowTheAddressAsWritten) {
+    struct Case {
+        std::string query;
+        AddressFault fault;
+        std::string option, value;
+        std::size_t offset;
+    };
+    const std::vector<Case> cases = {
+        // Cut short at the end of the value and at the end of the query.
+        {"keys=%E2%82", AddressFault::BadEncoding, "keys=%E2%82", "", 0},
+        {"keys=%E2%82&speed=2", AddressFault::BadEncoding, "keys=%E2%82", "", 0},
+        {"keys=%C3%28", AddressFault::BadEncoding, "keys=%C3%28", "", 0},
+        {"keys=%FF", AddressFault::BadEncoding, "keys=%FF", "", 0},
+        {"keys=%C0%B1", AddressFault::BadEncoding, "keys=%C0%B1", "", 0},      // an overlong '1'
+        {"keys=%ED%A0%80", AddressFault::BadEncoding, "keys=%ED%A0%80", "", 0},  // a surrogate
+        {"%E2=1", AddressFault::BadEncoding, "%E2=1", "", 0},
+        {"keys=1%", AddressFault::BadEncoding, "keys=1%", "", 0},
+        {"keys=1%4", AddressFault::BadEncoding, "keys=1%4", "", 0},
+        // Control characters as their escapes; the place where the script
+        // goes wrong counted in the value as shown.
+        {"keys=%00", AddressFault::Malformed, "keys", "%00", 0},
+        {"keys=%0A%7Bnope%7D", AddressFault::Malformed, "keys", "%0A{nope}", 3},
+        {"keys=%C3%A8%7Bnope%7D", AddressFault::Malformed, "keys", "è{nope}", 1},
+        {"clock=1%0D", AddressFault::Malformed, "clock", "1%0D", 0},
+        {"ke%7Fys=1", AddressFault::Unknown, "ke%7Fys", "1", 0},
+        {"speed=1&speed=%1B", AddressFault::Repeated, "speed", "%1B", 0},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        AddressError error;
+        // The query in a buffer of its own size: a read past its end is
+        // the sanitizers' to see.
+        const std::vector<char> bytes(c.query.begin(), c.query.end());
+        EXPECT_FALSE(pc::parse_address_options(std::string_view(bytes.data(), bytes.size()), options, error)) << c.query;
+        EXPECT_EQ(error.fault, c.fault) << c.query;
+        EXPECT_EQ(error.option, c.option) << c.query;
+        EXPECT_EQ(error.value, c.value) << c.query;
+        EXPECT_EQ(error.offset, c.offset) << c.query;
+    }
+}
+
 TEST(WebAddress, FaultNamesThePageKnows) {
     EXPECT_STREQ(pc::address_fault_name(AddressFault::BadEncoding), "encoding");
     EXPECT_STREQ(pc::address_fault_name(AddressFault::Unknown), "unknown");

@@ -1,6 +1,9 @@
 #include "address.h"
 
+#include <cstdio>
+
 #include "option_values.h"
+#include "utf8.h"
 
 namespace pc {
 namespace {
@@ -77,6 +80,39 @@ bool decode(std::string_view text, std::string& out) {
     return true;
 }
 
+// Whether `text` is UTF-8 through to its end: the page is handed only such
+// text, so that nothing it shows comes from bytes nobody wrote.
+bool whole_utf8(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t length = utf8::decode_one(text).length;
+        if (length == 0) return false;
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
+// A name or a value as the page shows it, always UTF-8: a control character
+// (nothing to see, or a line end that would break the message's line) and a
+// byte that begins no character as the escape that writes it (%00, %0A,
+// %FF); every character else as it is.
+std::string shown(std::string_view text) {
+    std::string out;
+    while (!text.empty()) {
+        const utf8::Decoded decoded = utf8::decode_one(text);
+        const auto byte = static_cast<unsigned char>(text.front());
+        if (decoded.length == 0 || byte < 0x20 || byte == 0x7F) {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", byte);
+            out += escape;
+            text.remove_prefix(1);
+        } else {
+            out += text.substr(0, decoded.length);
+            text.remove_prefix(decoded.length);
+        }
+    }
+    return out;
+}
+
 bool refuse(AddressError& error, AddressFault fault, std::string option, std::string value) {
     error.fault = fault;
     error.option = std::move(option);
@@ -89,19 +125,24 @@ bool parse_piece(std::string_view piece, Options& options, bool (&seen)[kOptionC
     const std::size_t equals = piece.find('=');
     std::string name, value;
     const bool decoded = decode(piece.substr(0, equals), name) &&
-                         (equals == std::string_view::npos || decode(piece.substr(equals + 1), value));
-    if (!decoded) return refuse(error, AddressFault::BadEncoding, std::string(piece), "");
+                         (equals == std::string_view::npos || decode(piece.substr(equals + 1), value)) &&
+                         whole_utf8(name) && whole_utf8(value);
+    // Shown as the address has it: its escapes are all there is to see.
+    if (!decoded) return refuse(error, AddressFault::BadEncoding, shown(piece), "");
     for (std::size_t i = 0; i < kOptionCount; ++i) {
         if (name != kAddressOptions[i].name) continue;
-        if (seen[i]) return refuse(error, AddressFault::Repeated, name, value);
+        if (seen[i]) return refuse(error, AddressFault::Repeated, name, shown(value));
         seen[i] = true;
-        error.offset = 0;
-        if (!kAddressOptions[i].parse(value, options, error.offset)) {
-            return refuse(error, AddressFault::Malformed, name, value);
+        std::size_t byte_offset = 0;
+        if (!kAddressOptions[i].parse(value, options, byte_offset)) {
+            // The character where it goes wrong in the value as shown.
+            const std::string before = shown(std::string_view(value).substr(0, byte_offset));
+            error.offset = utf8::characters_before(before, before.size());
+            return refuse(error, AddressFault::Malformed, name, shown(value));
         }
         return true;
     }
-    return refuse(error, AddressFault::Unknown, name, value);
+    return refuse(error, AddressFault::Unknown, shown(name), shown(value));
 }
 
 }  // namespace

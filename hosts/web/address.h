@@ -13,7 +13,7 @@
 namespace pc {
 
 enum class AddressFault {
-    BadEncoding,  // a '%' not followed by two hexadecimal digits
+    BadEncoding,  // a '%' not followed by two hexadecimal digits, or bytes that are not UTF-8
     Unknown,      // a name the page does not know
     Repeated,     // a name given twice
     Malformed,    // a value its option does not accept
@@ -21,9 +21,12 @@ enum class AddressFault {
 
 struct AddressError {
     AddressFault fault = AddressFault::Malformed;
-    std::string option;  // the name, decoded
-    std::string value;   // the value, decoded
-    std::size_t offset = 0;  // ?keys=: the byte in the value where the script goes wrong
+    // What the page shows: the name and the value decoded, UTF-8 always,
+    // with control characters as their escapes (%00, %0A); for a BadEncoding
+    // the whole piece as the address writes it, in `option`.
+    std::string option;
+    std::string value;
+    std::size_t offset = 0;  // ?keys=: the character of the value where the script goes wrong
 };
 
 // Parses the query part of the address (after '?', form-encoded as browsers
