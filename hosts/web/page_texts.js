@@ -3,7 +3,19 @@
   // value goes. The programs' own screens speak for themselves.
   const TEXTS = {
     loadingHelp: _('Loading…'),
-    keyboardHelp: _('Enter confirms, Backspace erases, Ctrl+Pause (or Ctrl+Shift+B) interrupts.'),
+    keyboardHelp: _('Enter confirms, Ctrl+Pause (or Ctrl+Shift+B) interrupts, Shift+Tab goes to the buttons.'),
+    keyboardWords: _('While the PC\'s keyboard has the focus, every key goes to the program, Tab and Esc too; Shift+Tab goes back to the page\'s buttons, Tab or a click on the picture comes back.'),
+    textViewHint: _('Text shows the screen as large text.'),
+    textView: _('Text'),
+    screenText: _('The screen as text'),
+    announcements: _('Announcements'),
+    // Said during the run (at most once a second), at the program's
+    // prompts and its end only, or never.
+    announce: {
+      run: _('always'),
+      prompts: _('at prompts'),
+      off: _('off'),
+    },
     keypadHelp: _('Stop interrupts the program.'),
     ended: _('The program has ended.'),
     endedWithCode: _('The program has ended (exit code {code}).'),

@@ -5,11 +5,14 @@
 // program waits or works. Every run is a fresh instance of this module (the
 // page's "Run again"), so the program-wide variables start anew.
 //
-// What the page gives this module (shell.html, `Module.page`): paint, beep,
-// nextKey, wait, visibleMs, ended, refused. Its address is argv[1].
+// What the page gives this module (shell.html, `Module.page`): paint, text,
+// mode, waiting, beep, nextKey, wait, visibleMs, ended, refused. Its address is
+// argv[1].
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,14 +25,28 @@
 #include "script_feeder.h"
 #include "start.h"
 #include "time_of_day.h"
+#include "utf8.h"
 
 // --- The page side --------------------------------------------------------
 // clang-format off
 
-// Paints width x height RGBA pixels, one canvas pixel per screen pixel.
-EM_JS(void, web_paint, (const std::uint8_t* rgba, int width, int height), {
-    Module.page.paint(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+// Paints rows top..top+rows-1 of a width x height screen, given as RGBA
+// pixels, one canvas pixel per screen pixel.
+EM_JS(void, web_paint, (const std::uint8_t* rgba, int width, int height, int top, int rows), {
+    Module.page.paint(HEAPU8.subarray(rgba, rgba + width * rows * 4), width, height, top, rows);
 });
+
+// Row `row` (0..24) of the 80x25 character grid, as UTF-8 text (what --text
+// writes): the page's text of the screen for screen readers and its text view.
+EM_JS(void, web_text, (int row, const char* line), { Module.page.text(row, UTF8ToString(line)); });
+
+// The screen's mode changed: "text", "hires" (640x200, two colours) or
+// "colour" (320x200, four colours), for the picture's description.
+EM_JS(void, web_mode, (const char* mode), { Module.page.mode(UTF8ToString(mode)); });
+
+// The program waits for a person: at a key read ("key") or in KeyPressed
+// polls with nothing new on screen ("idle"); the page's announcements go by it.
+EM_JS(void, web_waiting, (const char* kind), { Module.page.waiting(UTF8ToString(kind)); });
 
 EM_JS(void, web_beep, (), { Module.page.beep(); });
 
@@ -84,6 +101,17 @@ void pass_page_key(int packed, KeyPort& keys) {
     }
 }
 
+// One row (1..25) of the character grid as UTF-8, as --text writes it: each
+// code as the character the PC's font draws, code 0 as U+FFFD.
+std::string grid_row_text(const Machine& m, int row) {
+    std::string line;
+    for (int column = 1; column <= Machine::kColumns; ++column) {
+        const char32_t u = code_to_unicode(m.grid_char(column, row));
+        utf8::append(line, u == 0 ? char32_t{0xFFFD} : u);
+    }
+    return line;
+}
+
 class WebHost final : public Host {
 public:
     WebHost(const Options& options, const char* data_columns)
@@ -115,9 +143,11 @@ public:
         show(m);
         take_keys(keys);
         if (kind == KeyWait::Poll) {
-            if (!key_or_break(m)) give_page_a_turn(keys, std::min(kFrameMs, real_ms_to_next_scripted_key()));
+            poll(m, keys);
             return;
         }
+        polled_version_.reset();
+        web_waiting("key");
         pace_.forgive();
         while (!key_or_break(m)) give_page_a_turn(keys, real_ms_to_next_scripted_key());
     }
@@ -138,6 +168,23 @@ private:
     double program_ms() const { return (web_visible_ms() - start_visible_ms_) * options_.speed; }
 
     static bool key_or_break(const Machine& m) { return m.key_waiting() || m.break_pending(); }
+
+    // A KeyPressed that found no key. A program that polls again with
+    // nothing new on its screen (hats at its end) can see nothing but a key
+    // until one comes: it waits for a key or the script's next, as a key read
+    // does, and costs nothing meanwhile. One that changed its screen since
+    // the last poll is at work: it gets a frame's time, as a Delay would.
+    void poll(const Machine& m, KeyPort& keys) {
+        if (key_or_break(m)) return;
+        const bool idle = polled_version_ == m.version();
+        polled_version_ = m.version();
+        if (!idle) {
+            give_page_a_turn(keys, std::min(kFrameMs, real_ms_to_next_scripted_key()));
+            return;
+        }
+        web_waiting("idle");
+        give_page_a_turn(keys, real_ms_to_next_scripted_key());
+    }
 
     // Real milliseconds until the key script's next key is due; negative
     // (wait for ever) when the script has no more keys.
@@ -160,7 +207,8 @@ private:
         for (int packed = web_next_key(); packed >= 0; packed = web_next_key()) pass_page_key(packed, keys);
     }
 
-    // Paints the screen if it changed since the last paint, and sounds new bells.
+    // Paints what changed on the screen since the last paint, and sounds
+    // new bells.
     void show(const Machine& m) {
         if (m.bells() != bells_heard_) {
             bells_heard_ = m.bells();
@@ -169,9 +217,42 @@ private:
         if (painted_ && m.version() == painted_version_) return;
         painted_ = true;
         painted_version_ = m.version();
-        const Picture picture = render_picture(m);
-        const std::vector<std::uint8_t> rgba = rgba_pixels(picture);
-        web_paint(rgba.data(), picture.width, picture.height);
+        if (!mode_said_ || m.mode() != mode_) {
+            mode_said_ = true;
+            mode_ = m.mode();
+            web_mode(mode_ == VideoMode::Text80 ? "text" : mode_ == VideoMode::HiRes ? "hires" : "colour");
+        }
+        paint_changed_rows(render_picture(m));
+        send_changed_text(m);
+    }
+
+    // The band of rows whose pixels differ from the last picture painted
+    // (all of them after a change of mode or palette), as one piece.
+    void paint_changed_rows(Picture picture) {
+        const bool same_frame = picture.width == shown_.width && picture.height == shown_.height &&
+                                picture.palette == shown_.palette;
+        int top = 0, bottom = picture.height;
+        if (same_frame) {
+            const auto row = [&](const Picture& p, int y) { return p.index.begin() + static_cast<std::ptrdiff_t>(y) * p.width; };
+            const auto same_row = [&](int y) { return std::equal(row(picture, y), row(picture, y + 1), row(shown_, y)); };
+            while (top < bottom && same_row(top)) ++top;
+            while (bottom > top && same_row(bottom - 1)) --bottom;
+        }
+        if (top < bottom) {
+            const std::vector<std::uint8_t> rgba = rgba_pixels(picture, {0, top, picture.width, bottom - top});
+            web_paint(rgba.data(), picture.width, picture.height, top, bottom - top);
+        }
+        shown_ = std::move(picture);
+    }
+
+    // The rows of the character grid that changed since they were last sent.
+    void send_changed_text(const Machine& m) {
+        for (int row = 0; row < Machine::kRows; ++row) {
+            std::string line = grid_row_text(m, row + 1);
+            if (line == text_rows_[row]) continue;
+            text_rows_[row] = std::move(line);
+            web_text(row, text_rows_[row].c_str());
+        }
     }
 
     const Options options_;
@@ -182,6 +263,11 @@ private:
     double last_turn_ms_ = 0;
     bool painted_ = false;
     std::uint64_t painted_version_ = 0;
+    bool mode_said_ = false;
+    VideoMode mode_ = VideoMode::Text80;
+    Picture shown_;                                  // the picture as last painted
+    std::string text_rows_[Machine::kRows];          // the grid's rows as last sent
+    std::optional<std::uint64_t> polled_version_;    // the screen at the last KeyPressed poll
     std::uint64_t bells_heard_ = 0;
     std::string data_;  // the header and a row per finished trial
 };
