@@ -431,6 +431,11 @@ test('a malformed address is one line on the page, and the program does not star
     ['speed=2&speed=3', /speed.*due volte/],
     ['colour=red', /colour.*non è un'opzione/],
     ['keys=%zz', /keys=%zz/],
+    // Shown as written: bytes that make no character, and control characters.
+    ['keys=%E2%82', /«keys=%E2%82»/],
+    ['keys=%C3%28', /«keys=%C3%28»/],
+    ['keys=%FF', /«keys=%FF»/],
+    ['keys=%00', /«keys=%00»/],
   ];
   const { context, page } = await newPage();
   for (const [query, message] of cases) {
@@ -575,4 +580,297 @@ test('full screen from its button and from a double-click on the picture; the ke
   assert.equal(await ended(page), 0);
   await assertSamePicture(page, headless('galton', '2\n').png, 'galton typed in full screen');
   await context.close();
+});
+
+// --- Screen readers, keyboards, small screens ---------------------------------
+
+// The headless host's --text of the same keys: its non-empty lines, blanks
+// run together as an accessibility tree gives them.
+function headlessTextLines(program, keys, ...options) {
+  const run = spawnSync(path.join(NATIVE_BIN, program), ['--headless', '--keys', keys, '--text', '-', ...options]);
+  return String(run.stdout).split('\n').map((line) => line.replace(/\s+/g, ' ').trim()).filter((line) => line);
+}
+
+// Every name and text in the page's accessibility tree, as Chromium gives
+// it to screen readers.
+async function accessibleTexts(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  await cdp.detach();
+  return nodes.filter((node) => !node.ignored && node.name && node.name.value)
+    .map((node) => ({ role: node.role && node.role.value, name: node.name.value.replace(/\s+/g, ' ').trim() }));
+}
+
+// The focused element as a screen reader hears it: its role and its name.
+async function focusedControl(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const { result } = await cdp.send('Runtime.evaluate', { expression: 'document.activeElement' });
+  const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { objectId: result.objectId, fetchRelatives: false });
+  await cdp.detach();
+  return { role: nodes[0].role.value, name: nodes[0].name && nodes[0].name.value };
+}
+
+const AXE = path.join(process.env.NODE_PATH || '', 'axe-core', 'axe.min.js');
+
+// axe-core's violations on the page as it is, one line each.
+async function axeViolations(page) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: AXE });
+  const violations = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] })).violations);
+  return violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+}
+
+// The announcements the live region made, with the time of each.
+async function recordAnnouncements(page) {
+  await page.evaluate(() => {
+    window.announcements = [];
+    const region = document.querySelector('[aria-live="polite"]');
+    new MutationObserver(() => window.announcements.push([performance.now(), region.textContent]))
+      .observe(region, { childList: true, characterData: true, subtree: true });
+  });
+}
+const announcements = (page) => page.evaluate(() => window.announcements);
+
+test('the accessibility tree holds every line of the headless --text at the end', async () => {
+  const runs = [
+    ['hats', 'x150\n7\n{wait 100}y', 'speed=100', []],
+    ['dice', '1000\n', 'clock=10:00:00.00', ['--clock', '10:00:00.00']],
+  ];
+  for (const [program, keys, query, options] of runs) {
+    const { context, page } = await open(program, query + '&keys=' + encodeURIComponent(keys));
+    assert.equal(await ended(page), 0);
+    const lines = headlessTextLines(program, keys, ...options);
+    assert.ok(lines.length >= 8, `${program}: --text has ${lines.length} lines`);
+    const texts = await accessibleTexts(page);
+    const names = new Set(texts.map((t) => t.name));
+    assert.deepEqual(lines.filter((line) => !names.has(line)), [], `${program}: lines not in the accessibility tree`);
+    // The lines are in a named region, in Italian; the picture has a name
+    // and a description.
+    const region = texts.find((t) => t.role === 'region');
+    assert.ok(region, `${program}: no region`);
+    assert.equal(await page.locator('#screen-lines').getAttribute('lang'), 'it');
+    const picture = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      return [canvas.getAttribute('role'), canvas.getAttribute('aria-label'), canvas.lang,
+              document.getElementById(canvas.getAttribute('aria-describedby')).textContent];
+    });
+    assert.equal(picture[0], 'img');
+    assert.match(picture[1], /schermo del PC/);
+    assert.equal(picture[2], 'it');
+    assert.match(picture[3], /Schermo (di testo|grafico)/);
+    await context.close();
+  }
+});
+
+test('the live region announces the prompts, at most once a second during a run, as the switch says', async (t) => {
+  for (const [mode, expectDuringRun] of [['run', true], ['prompts', false], ['off', false]]) {
+    await t.test(mode, async () => {
+      const { context, page } = await open('galton', '', { locale: 'it-IT' });
+      await page.selectOption('#announce-mode', mode);
+      await recordAnnouncements(page);
+      // A new run, so that its prompt comes after the switch.
+      await page.evaluate(() => { document.getElementById('again').hidden = false; });
+      await page.locator('#again').click();
+      await page.waitForFunction(() => document.body.dataset.state === 'running');
+      await page.waitForTimeout(300);
+      const atPrompt = await announcements(page);
+      await page.locator('#typing').focus();
+      await page.keyboard.type('15\n');  // 3 s of falling balls
+      assert.equal(await ended(page), 0);
+      await page.waitForTimeout(100);
+      const all = await announcements(page);
+      if (mode === 'off') {
+        assert.deepEqual(all, []);
+      } else {
+        assert.ok(atPrompt.some(([, text]) => /n\. 500\?/.test(text)), `no prompt announced: ${JSON.stringify(atPrompt)}`);
+        const during = all.slice(atPrompt.length, -1);
+        const gaps = during.slice(1).map(([at], i) => at - during[i][0]);
+        assert.ok(gaps.every((gap) => gap >= 950), `announcements closer than a second: ${gaps}`);
+        if (expectDuringRun) assert.ok(during.length >= 2, `${during.length} announcements during the run`);
+        else assert.equal(during.length, 0, JSON.stringify(during));
+        // The final values: the count of balls in its line.
+        assert.match(all[all.length - 1][1], /\b15\b/);
+      }
+      await context.close();
+    });
+  }
+});
+
+test('keys typed after Tab has put the focus on the PC\'s keyboard reach the program', async () => {
+  const { context, page } = await open('galton', 'speed=100');
+  await page.locator('#save').focus();
+  const walked = [];
+  for (let i = 0; i < 12 && (await page.evaluate(() => document.activeElement.id)) !== 'typing'; i++) {
+    await page.keyboard.press('Tab');
+    walked.push(await page.evaluate(() => document.activeElement.id));
+  }
+  assert.equal(walked[walked.length - 1], 'typing', `Tab never reached the PC's keyboard: ${walked}`);
+  // A text box, named: a screen reader passes the keys through to it.
+  assert.deepEqual(await focusedControl(page), { role: 'textbox', name: 'Tastiera del PC' });
+  await page.keyboard.type('4\n');
+  assert.equal(await ended(page), 0);
+  await assertSamePicture(page, headless('galton', '4\n').png, 'galton typed after Tab');
+  await context.close();
+});
+
+test('Shift+Tab leaves the PC\'s keyboard during a run, and Tab walks every control; the page never takes the focus back', async () => {
+  const { context, page } = await open('galton');
+  await page.keyboard.type('100\n');
+  await page.waitForTimeout(300);
+  await page.keyboard.press('Shift+Tab');
+  await page.waitForTimeout(300);  // no script takes the focus back
+  const left = await page.evaluate(() => [document.activeElement.tagName, document.activeElement.id]);
+  assert.equal(left[0], 'BUTTON', `Shift+Tab went to ${left}`);
+  // Every control that can be seen, and the PC's keyboard: Shift+Tab walks
+  // back from it to the first, Tab from the first forward to it.
+  const controls = await page.evaluate(() => Array.from(document.querySelectorAll('button, select, input'))
+    .filter((e) => (!e.hidden && e.offsetParent !== null) || e.id === 'typing').map((e) => e.id));
+  const walk = async (key, from) => {
+    await page.locator('#' + from).focus();
+    const seen = [from];
+    for (let i = 0; i < 15; i++) {
+      await page.keyboard.press(key);
+      const id = await page.evaluate(() => document.activeElement.id);
+      if (!id || seen.includes(id)) break;
+      seen.push(id);
+      if (id === 'typing') break;
+    }
+    return seen;
+  };
+  const back = await walk('Shift+Tab', 'typing');
+  assert.deepEqual(back.slice().sort(), controls.slice().sort(), `Shift+Tab walked ${back}`);
+  assert.deepEqual(await walk('Tab', back[back.length - 1]), back.slice().reverse());
+  assert.equal(await state(page), 'running');
+  // Keys on a button are the button's: Enter on the text view shows it.
+  await page.keyboard.press('Shift+Tab');
+  await page.locator('#text-view').focus();
+  await page.keyboard.press('Enter');
+  assert.equal(await page.locator('#text-view').getAttribute('aria-pressed'), 'true');
+  await page.locator('#typing').focus();
+  await page.keyboard.press('Control+Pause');
+  assert.equal(await ended(page, 5000), 255);
+  // After the end: every control as usual, the PC's keyboard out of the order.
+  const afterEnd = await walk('Tab', 'again');
+  assert.deepEqual(afterEnd, ['again', 'text-view', 'announce-mode', 'save', 'data', 'full'], `Tab after the end walked ${afterEnd}`);
+  await context.close();
+});
+
+test('axe-core finds no violation at the start, during a run and at the end of each page, nor on the index', async (t) => {
+  const runs = [
+    ['galton', '', async (page) => { await page.keyboard.type('10\n'); await page.waitForTimeout(500); }, {}],
+    ['hats', 'speed=100', async (page) => { await page.keyboard.type('x'); await page.waitForTimeout(300); }, {}],
+    ['dice', '', async (page) => { await page.keyboard.type('300'); await page.waitForTimeout(200); }, {}],
+    ['galton', '', async (page) => { await page.locator('#keypad [data-key="3"]').tap(); }, devices['Pixel 7']],
+  ];
+  for (const [program, query, duringRun, device] of runs) {
+    await t.test(`${program}${device.isMobile ? ' on a phone' : ''}`, async () => {
+      const { context, page } = await open(program, query, device);
+      assert.deepEqual(await axeViolations(page), [], `${program} at the start`);
+      await duringRun(page);
+      assert.equal(await state(page), 'running');
+      assert.deepEqual(await axeViolations(page), [], `${program} during the run`);
+      await page.locator('#text-view').click();
+      assert.deepEqual(await axeViolations(page), [], `${program} in the text view`);
+      await page.locator('#typing').focus();
+      await page.keyboard.press('Control+Pause');
+      await ended(page, 10000);
+      assert.deepEqual(await axeViolations(page), [], `${program} at the end`);
+      await context.close();
+    });
+  }
+  for (const locale of ['it-IT', 'en-US']) {
+    await t.test(`the index, ${locale}`, async () => {
+      const { context, page } = await newPage({ locale });
+      await page.goto('file://' + path.join(PAGES, 'index.html'));
+      assert.deepEqual(await axeViolations(page), []);
+      await context.close();
+    });
+  }
+});
+
+test('the text view: the screen as large text in the page\'s colours, following the run', async () => {
+  const { context, page } = await open('galton');
+  await page.locator('#text-view').click();
+  const view = await page.evaluate(() => {
+    const text = document.getElementById('screen-text');
+    const style = getComputedStyle(text);
+    return { canvasShown: document.getElementById('screen').getBoundingClientRect().width > 0,
+             box: text.getBoundingClientRect().toJSON(), color: style.color, fontSize: parseFloat(style.fontSize),
+             text: text.textContent };
+  });
+  assert.equal(view.canvasShown, false, 'the picture beside the text view');
+  assert.ok(view.box.width > 300 && view.box.height > 200, JSON.stringify(view.box));
+  assert.equal(view.color, 'rgb(216, 216, 216)');
+  assert.ok(view.fontSize >= 18, `font ${view.fontSize}px`);
+  assert.match(view.text, /n\. 500\?/);
+  // A click on the text gives the keys to the PC; the text follows the run.
+  await page.locator('#screen-text').click();
+  await page.keyboard.type('3\n');
+  await page.waitForFunction(() => /n\. 3\b/.test(document.getElementById('screen-text').textContent));
+  assert.equal(await ended(page), 0);
+  await page.locator('#text-view').click();
+  await assertSamePicture(page, headless('galton', '3\n').png, 'galton after the text view');
+  await context.close();
+});
+
+test('small screens: the text view offered on a phone under 400 px upright, the keypad gone at the end', async () => {
+  for (const [device, hint] of [['iPhone 13 Mini', true], ['Pixel 7', false], ['iPhone 13 Mini landscape', false]]) {
+    const { context, page } = await open('galton', '', devices[device]);
+    const status = await statusText(page);
+    assert.equal(/Testo mostra lo schermo/.test(status), hint, `${device}: ${status}`);
+    for (const key of ['2', 'Enter']) await page.locator(`#keypad [data-key="${key}"]`).tap();
+    assert.equal(await ended(page), 0);
+    assert.equal(await page.locator('#keypad').isVisible(), false, `${device}: the keypad at the end`);
+    assert.equal(await page.locator('#again').isVisible(), true);
+    // The picture takes the room the keypad left.
+    const box = await page.evaluate(() => ({ canvas: document.getElementById('screen').getBoundingClientRect().toJSON(),
+                                            stage: document.getElementById('stage').getBoundingClientRect().toJSON() }));
+    assert.ok(Math.abs(box.canvas.width - box.stage.width) < 1.5 || Math.abs(box.canvas.height - box.stage.height) < 1.5,
+              `${device}: picture smaller than its room: ${JSON.stringify(box)}`);
+    await context.close();
+  }
+});
+
+test('the page\'s words and the index in the browser\'s language; the screen\'s text in Italian', async () => {
+  for (const [locale, language, heading, keyboard] of [['it-IT', 'it', 'Laboratorio di probabilità', 'Tastiera del PC'],
+                                                       ['en-US', 'en', 'Probability lab', 'The PC\'s keyboard']]) {
+    const { context, page } = await open('hats', '', { locale });
+    const langs = await page.evaluate(() => [document.documentElement.lang,
+      ...['#screen', '#screen-lines', '[aria-live]', 'h1'].map((s) => document.querySelector(s).lang)]);
+    assert.deepEqual(langs, [language, 'it', 'it', 'it', 'it'], locale);
+    assert.deepEqual(await focusedControl(page), { role: 'textbox', name: keyboard }, locale);
+    await page.goto('file://' + path.join(PAGES, 'index.html'));
+    assert.equal(await page.evaluate(() => document.documentElement.lang), language, locale);
+    assert.equal(await page.locator('h1').innerText(), heading, locale);
+    const shown = await page.evaluate(() => Array.from(document.querySelectorAll('[data-language]'))
+      .filter((e) => e.offsetParent !== null).map((e) => e.dataset.language));
+    assert.ok(shown.length > 3 && shown.every((l) => l === language), `${locale}: ${shown}`);
+    await context.close();
+  }
+});
+
+test('without container query units the picture keeps its largest 4:3 box', async () => {
+  // The page as a browser that knows no container query units takes it:
+  // the rules that use them gone, and CSS.supports saying no.
+  const html = fs.readFileSync(path.join(PAGES, 'galton.html'), 'utf8');
+  const stripped = html.replace(/@supports \(width: 1cqw\) \{[^}]*\}\s*\}/, '').replace(/container-type: size;/, '');
+  assert.notEqual(stripped, html);
+  assert.ok(!/cq[wh]/.test(stripped.slice(0, stripped.indexOf('<script>'))), 'container query units left in the style');
+  const alone = fs.mkdtempSync(path.join(scratch, 'old-'));
+  fs.writeFileSync(path.join(alone, 'galton.html'), stripped);
+  for (const [width, height] of [[1280, 720], [800, 1000]]) {
+    const { context, page } = await newPage({ viewport: { width, height } });
+    await page.addInitScript(() => {
+      const supports = CSS.supports.bind(CSS);
+      CSS.supports = (...a) => (/cq[wh]/.test(a.join(' ')) ? false : supports(...a));
+    });
+    await page.goto(pageUrl('galton', '', alone));
+    await page.waitForFunction(() => document.body.dataset.state === 'running');
+    await page.waitForTimeout(100);
+    const box = await page.evaluate(() => ({ canvas: document.getElementById('screen').getBoundingClientRect().toJSON(),
+                                            stage: document.getElementById('stage').getBoundingClientRect().toJSON() }));
+    assert.ok(Math.abs(box.canvas.width / box.canvas.height - 4 / 3) < 0.01, `${width}x${height}: not 4:3`);
+    assert.ok(Math.abs(box.canvas.width - box.stage.width) < 1.5 || Math.abs(box.canvas.height - box.stage.height) < 1.5,
+              `${width}x${height}: ${JSON.stringify(box)}`);
+    await context.close();
+  }
 });

@@ -11,6 +11,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,8 +45,10 @@ EM_JS(void, web_text, (int row, const char* line), { Module.page.text(row, UTF8T
 // "colour" (320x200, four colours), for the picture's description.
 EM_JS(void, web_mode, (const char* mode), { Module.page.mode(UTF8ToString(mode)); });
 
-// The program waits for a person: at a key read ("key") or in KeyPressed
-// polls with nothing new on screen ("idle"); the page's announcements go by it.
+// What the program does, for the page's announcements: it waits for a person
+// at a key read ("key"), at a key read of an entry being typed ("entry": no
+// more than the echo of its keys changed), in KeyPressed polls with nothing
+// new on screen ("idle"), or it runs ("run", said once it does again).
 EM_JS(void, web_waiting, (const char* kind), { Module.page.waiting(UTF8ToString(kind)); });
 
 EM_JS(void, web_beep, (), { Module.page.beep(); });
@@ -86,6 +89,7 @@ constexpr double kFrameMs = 16.0;
 // The page packs a key into one number: its kind times 2^24 plus its code.
 enum PageKeyKind { kCharacter = 0, kExtended = 1, kBreak = 2 };
 constexpr int kKindUnit = 1 << 24;
+constexpr int kEnterKey = kCharacter * kKindUnit + 13;
 
 void pass_page_key(int packed, KeyPort& keys) {
     const int kind = packed / kKindUnit, code = packed % kKindUnit;
@@ -123,12 +127,15 @@ public:
     }
 
     void present(const Machine& m, KeyPort& keys) override {
+        say_running();
         if (web_visible_ms() - last_turn_ms_ < kFrameMs) return;
         show(m);
         give_page_a_turn(keys, 0);
     }
 
     void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override {
+        say_running();
+        read_rows_.reset();
         // From the call: the painting is part of the Delay, as the PC's
         // screen cost its program nothing.
         const double deadline = pace_.deadline(program_ms(), static_cast<double>(ms));
@@ -147,7 +154,7 @@ public:
             return;
         }
         polled_version_.reset();
-        web_waiting("key");
+        say_key_read(m);
         pace_.forgive();
         while (!key_or_break(m)) give_page_a_turn(keys, real_ms_to_next_scripted_key());
     }
@@ -169,6 +176,28 @@ private:
 
     static bool key_or_break(const Machine& m) { return m.key_waiting() || m.break_pending(); }
 
+    // Says "run" once after a wait for a person.
+    void say_running() {
+        if (!waiting_said_) return;
+        waiting_said_ = false;
+        web_waiting("run");
+    }
+
+    // A key read right after a key read, with no Enter typed between and
+    // nothing changed on screen but the cursor's row, is the next key of an
+    // entry: its echo is no news.
+    void say_key_read(const Machine& m) {
+        bool entry = read_rows_.has_value() && !enter_typed_;
+        enter_typed_ = false;
+        for (int row = 0; entry && row < Machine::kRows; ++row) {
+            entry = row + 1 == m.cursor_row() || (*read_rows_)[row] == text_rows_[row];
+        }
+        read_rows_.emplace();
+        std::copy(std::begin(text_rows_), std::end(text_rows_), read_rows_->begin());
+        web_waiting(entry ? "entry" : "key");
+        waiting_said_ = true;
+    }
+
     // A KeyPressed that found no key. A program that polls again with
     // nothing new on its screen (hats at its end) can see nothing but a key
     // until one comes: it waits for a key or the script's next, as a key read
@@ -178,11 +207,13 @@ private:
         if (key_or_break(m)) return;
         const bool idle = polled_version_ == m.version();
         polled_version_ = m.version();
+        read_rows_.reset();
         if (!idle) {
             give_page_a_turn(keys, std::min(kFrameMs, real_ms_to_next_scripted_key()));
             return;
         }
         web_waiting("idle");
+        waiting_said_ = true;
         give_page_a_turn(keys, real_ms_to_next_scripted_key());
     }
 
@@ -204,7 +235,10 @@ private:
     // PC's keyboard would have put them into its buffer.
     void take_keys(KeyPort& keys) {
         feeder_.deliver_due(keys, static_cast<std::uint64_t>(program_ms()));
-        for (int packed = web_next_key(); packed >= 0; packed = web_next_key()) pass_page_key(packed, keys);
+        for (int packed = web_next_key(); packed >= 0; packed = web_next_key()) {
+            enter_typed_ = enter_typed_ || packed == kEnterKey;
+            pass_page_key(packed, keys);
+        }
     }
 
     // Paints what changed on the screen since the last paint, and sounds
@@ -268,6 +302,10 @@ private:
     Picture shown_;                                  // the picture as last painted
     std::string text_rows_[Machine::kRows];          // the grid's rows as last sent
     std::optional<std::uint64_t> polled_version_;    // the screen at the last KeyPressed poll
+    // The grid's rows at the last key read, while no Delay or poll came since.
+    std::optional<std::array<std::string, Machine::kRows>> read_rows_;
+    bool waiting_said_ = false;                      // the page was last told of a wait
+    bool enter_typed_ = false;                       // the page gave an Enter since the last key read
     std::uint64_t bells_heard_ = 0;
     std::string data_;  // the header and a row per finished trial
 };
