@@ -719,17 +719,18 @@ test('Shift+Tab leaves the PC\'s keyboard during a run, and Tab walks every cont
   await page.keyboard.press('Shift+Tab');
   await page.waitForTimeout(300);  // no script takes the focus back
   const left = await page.evaluate(() => [document.activeElement.tagName, document.activeElement.id]);
-  assert.equal(left[0], 'BUTTON', `Shift+Tab went to ${left}`);
+  assert.ok(['BUTTON', 'SUMMARY'].includes(left[0]), `Shift+Tab went to ${left}`);
   // Every control that can be seen, and the PC's keyboard: Shift+Tab walks
   // back from it to the first, Tab from the first forward to it.
-  const controls = await page.evaluate(() => Array.from(document.querySelectorAll('button, select, input'))
-    .filter((e) => (!e.hidden && e.offsetParent !== null) || e.id === 'typing').map((e) => e.id));
+  const controls = await page.evaluate(() => Array.from(document.querySelectorAll('button, select, input, summary'))
+    .filter((e) => (!e.hidden && e.offsetParent !== null) || e.id === 'typing').map((e) => e.id || e.tagName.toLowerCase()));
   const walk = async (key, from) => {
-    await page.locator('#' + from).focus();
+    await page.locator(from === 'summary' ? 'summary' : '#' + from).focus();
     const seen = [from];
     for (let i = 0; i < 15; i++) {
       await page.keyboard.press(key);
-      const id = await page.evaluate(() => document.activeElement.id);
+      const id = await page.evaluate(() => document.activeElement.id ||
+                                           (document.activeElement === document.body ? '' : document.activeElement.tagName.toLowerCase()));
       if (!id || seen.includes(id)) break;
       seen.push(id);
       if (id === 'typing') break;
@@ -750,7 +751,8 @@ test('Shift+Tab leaves the PC\'s keyboard during a run, and Tab walks every cont
   assert.equal(await ended(page, 5000), 255);
   // After the end: every control as usual, the PC's keyboard out of the order.
   const afterEnd = await walk('Tab', 'again');
-  assert.deepEqual(afterEnd, ['again', 'text-view', 'announce-mode', 'save', 'data', 'full'], `Tab after the end walked ${afterEnd}`);
+  assert.deepEqual(afterEnd, ['again', 'text-view', 'announce-mode', 'save', 'data', 'full', 'summary'],
+                   `Tab after the end walked ${afterEnd}`);
   await context.close();
 });
 
