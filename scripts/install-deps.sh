@@ -50,7 +50,9 @@ imagemagick
 # (xdotool, ImageMagick), the terminal in tmux, xterm and kitty (OpenGL from
 # Mesa's software renderer, libsixel's own decoder), the package's checkers,
 # gnuplot for the README's chart, and the browser edition: emscripten,
-# Chromium driven by playwright-core from npm. The release adds git (the
+# Chromium driven by playwright-core from npm with axe-core's accessibility
+# checks, Firefox ESR driven by puppeteer-core over WebDriver BiDi, and
+# WebKitGTK's MiniBrowser through WebKitWebDriver. The release adds git (the
 # source tarball), cmark-gfm (the guides as pages) and zip.
 test_packages='
 libgtest-dev
@@ -76,6 +78,8 @@ man-db
 gnuplot-nox
 emscripten
 chromium
+firefox-esr
+webkit2gtk-driver
 ca-certificates
 git
 cmark-gfm
@@ -85,6 +89,8 @@ zip
 # machine's own, with its npm); none may download a browser of its own.
 npm_packages='
 playwright-core@1.57.0
+axe-core@4.14.1
+puppeteer-core@24.43.1
 '
 
 packages=$build_packages
@@ -105,5 +111,5 @@ apt-get update
 apt-get install -y --no-install-recommends $packages
 if [ "$tests" = yes ]; then
   # shellcheck disable=SC2086
-  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --global --no-fund --no-audit $npm_packages
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 npm install --global --no-fund --no-audit $npm_packages
 fi

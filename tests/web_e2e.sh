@@ -37,6 +37,7 @@ command -v npm >/dev/null || missing npm
 command -v emcmake >/dev/null || missing "emscripten (emcmake)"
 node_modules=$(npm root -g)
 [ -d "$node_modules/playwright-core" ] || missing "playwright-core (npm, global)"
+[ -f "$node_modules/axe-core/axe.min.js" ] || missing "axe-core (npm, global)"
 
 # The pages, built (or brought up to date) as the README says.
 cd "$source_dir"
