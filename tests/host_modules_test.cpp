@@ -96,15 +96,19 @@ private:
     fs::path folder_;
 };
 
-TEST_F(HostModulesAway, AMissingModuleIsNamedInOneLineAndExitsWith2) {
+TEST_F(HostModulesAway, AMissingModuleIsNamedInOneLineWithItsPackageAndExitsWith2) {
     for (const pc::RegisteredHost& registered : pc::registered_hosts()) {
         if (!registered.in_module) continue;
         const char* host = registered.name;
+        // The window comes in the desktop package, every other host with the programs.
+        const std::string package = host == std::string("window") ? "probability-lab-window" : "probability-lab";
         SCOPED_TRACE(host);
         const auto r = run_command({copied(), std::string("--") + host});
         EXPECT_EQ(r.exit_code, 2);
         EXPECT_EQ(r.stderr_text.find("hats: cannot load the " + std::string(host) + " host: "), 0u) << r.stderr_text;
         EXPECT_NE(r.stderr_text.find(std::string("hosts/") + host + ".so"), std::string::npos) << r.stderr_text;
+        EXPECT_NE(r.stderr_text.find(std::string("(the package ") + package + " has it)"), std::string::npos)
+            << r.stderr_text;
         EXPECT_EQ(r.stderr_text.find('\n'), r.stderr_text.size() - 1) << "one line: " << r.stderr_text;
     }
 }

@@ -1,27 +1,43 @@
 #!/usr/bin/env python3
-"""The Debian package, checked as a school's machine would meet it.
+"""The two Debian packages, checked as a school's machine would meet them:
+probability-lab (the programs, headless and in a terminal) and
+probability-lab-window (the window and the menu entries), which it recommends.
 
 Usage: package_check.py CHECK BUILD_DIR SOURCE_DIR VERSION APP_ID
-  build      makes the package (the `package` target): exactly one .deb, named as Debian names it
-  contents   its file list and control fields (dpkg-deb)
-  lintian    no error from lintian
-  installed  dpkg installs it into a scratch root: the menu entries and the metainfo validate,
-             the programs run, the manual pages render, and removing it leaves no file behind
+  build      makes the packages (the `package` target): exactly the two .debs, named as Debian names them
+  contents   their file lists and control fields (dpkg-deb): Depends, Recommends, no display
+             or sound library below the programs' package
+  lintian    no error, warning or pedantic tag from lintian --pedantic on either
+  installed  dpkg installs them into a scratch root, the programs' package alone (as
+             --no-install-recommends does) and then with the window's: the programs run headless
+             and in a terminal, --window names the missing package and then finds its module, the
+             menu entries and the metainfo validate, the manual pages render, and removing them
+             leaves no file behind
   manual     the manual pages' sources agree with the programs
   icons      the icons in the package are sharp: the screen's own colours, in blocks of the whole
              factors that packaging/icon_crops.txt gives
 """
+import fcntl
 import gzip
+import os
 import pathlib
+import pty
 import re
+import select
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
+import time
 
 import program_table
 
 PACKAGE = "probability-lab"
+WINDOW_PACKAGE = "probability-lab-window"
+# The host that comes in the window's package; every other is the programs'.
+WINDOW_HOST = "window"
 # The table of programs' rows (programs.cmake), read in main().
 TABLE = []
 PROGRAMS = []
@@ -46,68 +62,117 @@ def expect(condition, message):
         raise Failed(message)
 
 
-def deb_path(build, version):
-    return build / f"{PACKAGE}_{version}_amd64.deb"
+def deb_path(build, version, package=PACKAGE):
+    return build / f"{package}_{version}_amd64.deb"
 
 
 def expected_files(app_id):
-    files = {f"usr/bin/{p}" for p in PROGRAMS}
-    files |= {f"usr/lib/{PACKAGE}/hosts/{h}.so" for h in HOST_MODULES}
-    files |= {f"usr/share/man/man1/{p}.1.gz" for p in PROGRAMS}
-    files |= {f"usr/share/man/{language}/man1/{p}.1.gz" for p in PROGRAMS for language in LANGUAGES}
-    files |= {f"usr/share/applications/{app_id}.{p}.desktop" for p in PROGRAMS}
-    files |= {f"usr/share/icons/hicolor/{s}x{s}/apps/{app_id}.{p}.png" for p in PROGRAMS for s in ICON_SIZES}
-    files |= {f"usr/share/locale/{language}/LC_MESSAGES/{PACKAGE}.mo" for language in LANGUAGES}
-    files |= {f"usr/share/metainfo/{app_id}.metainfo.xml",
-              f"usr/share/doc/{PACKAGE}/copyright", f"usr/share/doc/{PACKAGE}/changelog.gz"}
-    return files
+    """Each package's files."""
+    core = {f"usr/bin/{p}" for p in PROGRAMS}
+    core |= {f"usr/lib/{PACKAGE}/hosts/{h}.so" for h in HOST_MODULES if h != WINDOW_HOST}
+    core |= {f"usr/share/man/man1/{p}.1.gz" for p in PROGRAMS}
+    core |= {f"usr/share/man/{language}/man1/{p}.1.gz" for p in PROGRAMS for language in LANGUAGES}
+    core |= {f"usr/share/locale/{language}/LC_MESSAGES/{PACKAGE}.mo" for language in LANGUAGES}
+    core |= {f"usr/share/doc/{PACKAGE}/{name}" for name in ("copyright", "changelog.gz", "README.md")}
+    # The README's pictures and the teacher's guides, where the README finds them.
+    core |= {f"usr/share/doc/{PACKAGE}/docs/{name}" for name in ("guida.md", "guide.md")}
+    core |= {f"usr/share/doc/{PACKAGE}/docs/{p}.png" for p in PROGRAMS}
+    window = {f"usr/lib/{PACKAGE}/hosts/{WINDOW_HOST}.so"}
+    window |= {f"usr/share/applications/{app_id}.{p}.desktop" for p in PROGRAMS}
+    window |= {f"usr/share/icons/hicolor/{s}x{s}/apps/{app_id}.{p}.png" for p in PROGRAMS for s in ICON_SIZES}
+    window |= {f"usr/share/metainfo/{app_id}.metainfo.xml", f"usr/share/lintian/overrides/{WINDOW_PACKAGE}"}
+    window |= {f"usr/share/doc/{WINDOW_PACKAGE}/{name}" for name in ("copyright", "changelog.gz")}
+    return {PACKAGE: core, WINDOW_PACKAGE: window}
+
+
+def readme_pictures(source):
+    """The files of docs/ that the README shows or links."""
+    return set(re.findall(r"\]\((docs/[^)\s]+)\)", (source / "README.md").read_text(encoding="utf-8")))
 
 
 def check_build(build, version):
     made = run(["cmake", "--build", str(build), "--target", "package"])
     expect(made.returncode == 0, f"the package target failed:\n{made.stdout}{made.stderr}")
-    generated = re.findall(r"package: (\S+) generated", made.stdout)
-    expect(generated == [str(deb_path(build, version))],
-           f"expected exactly {deb_path(build, version)}, CPack made {generated}")
+    generated = sorted(re.findall(r"package: (\S+) generated", made.stdout))
+    wanted = sorted(str(deb_path(build, version, p)) for p in (PACKAGE, WINDOW_PACKAGE))
+    expect(generated == wanted, f"expected exactly {wanted}, CPack made {generated}")
 
 
 def control_fields(deb):
     fields = {}
     for name in ("Package", "Version", "Architecture", "Section", "Priority", "Maintainer", "Depends",
-                 "Description"):
+                 "Recommends", "Description"):
         fields[name] = run(["dpkg-deb", "-f", str(deb), name]).stdout.rstrip("\n")
     return fields
 
 
-def check_contents(build, version, app_id):
-    deb = deb_path(build, version)
+def package_files(deb):
     listing = run(["dpkg-deb", "-c", str(deb)])
     expect(listing.returncode == 0, listing.stderr)
-    entries = [line.split()[-1] for line in listing.stdout.splitlines()]
-    files = {e[2:] for e in entries if not e.endswith("/")}
-    expect(files == expected_files(app_id),
-           f"missing {sorted(expected_files(app_id) - files)}, unexpected {sorted(files - expected_files(app_id))}")
     modes = {line.split()[-1][2:]: line.split()[0] for line in listing.stdout.splitlines()}
-    for p in PROGRAMS:
-        expect(modes[f"usr/bin/{p}"] == "-rwxr-xr-x", f"usr/bin/{p} is {modes[f'usr/bin/{p}']}")
+    return {name: mode for name, mode in modes.items() if not name.endswith("/")}
 
-    f = control_fields(deb)
-    expect(f["Package"] == PACKAGE and f["Version"] == version and f["Architecture"] == "amd64",
-           f"package {f['Package']} {f['Version']} {f['Architecture']}")
-    expect(f["Section"] == "education", f"section {f['Section']}")
-    expect(re.fullmatch(r"[^<>]+ <[^@\s]+@[^@\s]+>", f["Maintainer"]) is not None, f"maintainer {f['Maintainer']}")
-    # Computed from the binaries: the C++ runtime and the window's and terminal's libraries.
-    for library in ("libc6", "libstdc++6", "libsdl2-2.0-0", "libchafa0", "libpng16-16"):
-        expect(re.search(rf"(^|, ){re.escape(library)} \(>= ", f["Depends"]) is not None,
-               f"Depends lacks {library}: {f['Depends']}")
-    summary, _, long_text = f["Description"].partition("\n")
-    expect(summary and not summary.lower().startswith(PACKAGE), f"summary: {summary!r}")
-    expect(long_text and not long_text.strip().lower().startswith(PACKAGE), "long description starts with the name")
-    expect("In italiano:" in long_text, "the long description has no Italian sentence")
+
+def depends_names(depends):
+    return [d.split(" ")[0] for d in depends.split(", ") if d]
+
+
+# What a server must not get with the programs: SDL2, the display servers'
+# and the sound servers' libraries.
+DESKTOP_LIBRARIES = re.compile(r"^(libsdl2|libx11|libxcb|libwayland|libpulse|libasound|libdecor|libgl1|libegl)")
+
+
+def dependency_closure(names):
+    """Every package that installing `names` brings, by Depends and Pre-Depends alone."""
+    shown = run(["apt-cache", "depends", "--recurse", "--no-recommends", "--no-suggests", "--no-conflicts",
+                 "--no-breaks", "--no-replaces", "--no-enhances", *names])
+    expect(shown.returncode == 0, f"apt-cache depends: {shown.stderr}")
+    return {line.strip("<>") for line in shown.stdout.splitlines() if not line.startswith(" ")}
+
+
+def check_contents(build, version, app_id, source):
+    expected = expected_files(app_id)
+    expected[PACKAGE] |= {f"usr/share/doc/{PACKAGE}/{name}" for name in readme_pictures(source)}
+    fields = {}
+    for package in (PACKAGE, WINDOW_PACKAGE):
+        deb = deb_path(build, version, package)
+        files = package_files(deb)
+        expect(set(files) == expected[package], f"{package}: missing {sorted(expected[package] - set(files))}, "
+                                                f"unexpected {sorted(set(files) - expected[package])}")
+        f = fields[package] = control_fields(deb)
+        expect(f["Package"] == package and f["Version"] == version and f["Architecture"] == "amd64",
+               f"package {f['Package']} {f['Version']} {f['Architecture']}")
+        expect(f["Section"] == "education", f"{package}: section {f['Section']}")
+        expect(re.fullmatch(r"[^<>]+ <[^@\s]+@[^@\s]+>", f["Maintainer"]) is not None, f"maintainer {f['Maintainer']}")
+        summary, _, long_text = f["Description"].partition("\n")
+        expect(summary and not summary.lower().startswith(PACKAGE), f"{package}: summary: {summary!r}")
+        expect(long_text and not long_text.strip().lower().startswith(PACKAGE),
+               f"{package}: the long description starts with the name")
+        expect("In italiano:" in long_text, f"{package}: the long description has no Italian sentence")
+    core, window = fields[PACKAGE], fields[WINDOW_PACKAGE]
+    expect(summary_of(core) != summary_of(window), "both packages have the same summary")
+    for p in PROGRAMS:
+        mode = package_files(deb_path(build, version))[f"usr/bin/{p}"]
+        expect(mode == "-rwxr-xr-x", f"usr/bin/{p} is {mode}")
+
+    # Computed from the binaries: the C++ runtime and the terminal's libraries
+    # for the programs, SDL2 for the window; the window in exactly this
+    # version of the programs, which recommend it.
+    for library in ("libc6", "libstdc++6", "libchafa0", "libsixel1", "libpng16-16"):
+        expect(re.search(rf"(^|, ){re.escape(library)} \(>= ", core["Depends"]) is not None,
+               f"{PACKAGE}: Depends lacks {library}: {core['Depends']}")
+    expect(core["Recommends"] == WINDOW_PACKAGE, f"{PACKAGE}: Recommends {core['Recommends']!r}")
+    window_depends = window["Depends"].split(", ")
+    expect(f"{PACKAGE} (= {version})" in window_depends and re.search(r"(^|, )libsdl2-2\.0-0 \(>= ", window["Depends"]),
+           f"{WINDOW_PACKAGE}: Depends {window['Depends']}")
+    # A server's install without recommends: no display or sound library at any depth.
+    desktop = sorted(n for n in dependency_closure(depends_names(core["Depends"])) if DESKTOP_LIBRARIES.match(n))
+    expect(desktop == [], f"{PACKAGE} brings {desktop}")
 
     unpacked = pathlib.Path(tempfile.mkdtemp())
     try:
-        run(["dpkg-deb", "-x", str(deb), str(unpacked)]).check_returncode()
+        for package in (PACKAGE, WINDOW_PACKAGE):
+            run(["dpkg-deb", "-x", str(deb_path(build, version, package)), str(unpacked)]).check_returncode()
         for p in PROGRAMS:
             kind = run(["file", "-b", str(unpacked / "usr/bin" / p)]).stdout
             expect(", stripped" in kind, f"usr/bin/{p} is not stripped: {kind}")
@@ -119,16 +184,28 @@ def check_contents(build, version, app_id):
                 icon = unpacked / f"usr/share/icons/hicolor/{s}x{s}/apps/{app_id}.{p}.png"
                 size = run(["file", "-b", str(icon)]).stdout
                 expect(f"PNG image data, {s} x {s}," in size, f"{icon.name} at {s}: {size}")
-        changelog = gzip.decompress((unpacked / f"usr/share/doc/{PACKAGE}/changelog.gz").read_bytes()).decode()
-        expect(changelog.startswith(f"{PACKAGE} ({version})"), "the changelog's newest entry is not this version")
+        for package in (PACKAGE, WINDOW_PACKAGE):
+            changelog = gzip.decompress((unpacked / f"usr/share/doc/{package}/changelog.gz").read_bytes()).decode()
+            expect(changelog.startswith(f"{PACKAGE} ({version})"), f"{package}: the changelog's newest entry is not this version")
+            copyright_file = (unpacked / f"usr/share/doc/{package}/copyright").read_text()
+            expect("\nLicense: Expat\n" in copyright_file, f"{package}: its copyright file gives no Expat licence")
+        readme = unpacked / f"usr/share/doc/{PACKAGE}/README.md"
+        expect(readme.read_bytes() == (source / "README.md").read_bytes(), "the packaged README is not the source's")
     finally:
         shutil.rmtree(unpacked)
 
 
+def summary_of(fields):
+    return fields["Description"].partition("\n")[0]
+
+
 def check_lintian(build, version):
-    checked = run(["lintian", "--fail-on", "error", "--no-tag-display-limit", str(deb_path(build, version))])
+    debs = [str(deb_path(build, version, p)) for p in (PACKAGE, WINDOW_PACKAGE)]
+    checked = run(["lintian", "--pedantic", "--fail-on", "error,warning,pedantic", "--tag-display-limit", "0", *debs])
     print(checked.stdout, end="")
-    expect(checked.returncode == 0, f"lintian reports errors:\n{checked.stdout}{checked.stderr}")
+    expect(checked.returncode == 0, f"lintian reports errors, warnings or pedantic tags:\n{checked.stdout}{checked.stderr}")
+    tags = [line for line in checked.stdout.splitlines() if re.match(r"[EWP]: ", line)]
+    expect(tags == [], f"lintian: {tags}")
 
 
 def installed_version(name):
@@ -169,65 +246,121 @@ def dpkg_in(root, *args):
     return run(["dpkg", f"--root={root}", "--force-not-root", "--force-depends", "--no-triggers", *args])
 
 
-def check_installed(build, version, app_id):
-    deb = deb_path(build, version)
-    check_depends_met_here(control_fields(deb)["Depends"])
-    root = pathlib.Path(tempfile.mkdtemp())
+def run_in_terminal(argv, env, timeout=60):
+    """Runs argv on a pseudo-terminal of 80x25 cells, as a shell in a terminal would: its exit code and
+    what it wrote."""
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    process = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, env=env, start_new_session=True)
+    os.close(slave)
+    written = b""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([master], [], [], 0.2)
+        if ready:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the terminal's other side closed: the program ended
+                break
+            if not chunk:
+                break
+            written += chunk
+        elif process.poll() is not None:
+            break
+    os.close(master)
     try:
-        for folder in ("var/lib/dpkg/updates", "var/lib/dpkg/info"):
-            (root / folder).mkdir(parents=True)
-        (root / "var/lib/dpkg/status").touch()
-        installing = dpkg_in(root, "-i", str(deb))
-        expect(installing.returncode == 0, f"dpkg -i: {installing.stderr}")
+        code = process.wait(timeout=max(1, deadline - time.monotonic()))
+    except subprocess.TimeoutExpired:
+        process.kill()
+        code = process.wait()
+    return code, written
 
-        share = root / "usr/share"
-        for p in PROGRAMS:
-            entry = share / f"applications/{app_id}.{p}.desktop"
-            validated = run(["desktop-file-validate", str(entry)])
-            expect(validated.returncode == 0 and validated.stdout + validated.stderr == "",
-                   f"{entry.name}: {validated.stdout}{validated.stderr}")
-            keys = desktop_keys(entry)
-            for key in DESKTOP_KEYS_IN_BOTH_LANGUAGES:
-                expect(keys.get(key) and keys.get(f"{key}[it]"), f"{entry.name} lacks {key} or {key}[it]")
-            wanted = {"Exec": f"{p} --window", "Icon": f"{app_id}.{p}", "Terminal": "false",
-                      "Categories": "".join(c + ";" for c in row(p)["categories"]), "Type": "Application",
-                      "StartupWMClass": p, "Name[it]": row(p)["lesson"]}
-            got = {key: keys.get(key) for key in wanted}
-            expect(got == wanted, f"{entry.name}: {got}, not {wanted}")
-        metainfo = share / f"metainfo/{app_id}.metainfo.xml"
-        validated = run(["appstreamcli", "validate", "--no-net", str(metainfo)])
-        expect(validated.returncode == 0, f"{metainfo.name}: {validated.stdout}{validated.stderr}")
 
-        for p in PROGRAMS:
-            program = root / "usr/bin" / p
-            ran = run([str(program), "--headless", "--keys", row(p)["icon_keys"]], timeout=60,
-                      env={"PATH": "/usr/bin:/bin"})
-            expect(ran.returncode == 0, f"installed {p} ended with {ran.returncode}: {ran.stderr}")
-            # The installed program finds its hosts: each starts and tells
-            # why it cannot run here, rather than that it cannot be loaded.
-            for host, reason in (("--window", "no display"), ("--terminal", "needs standard input and output")):
-                tried = run([str(program), host], stdin=subprocess.DEVNULL, env={"PATH": "/usr/bin:/bin", "TERM": "xterm"})
-                expect(tried.returncode == 2 and reason in tried.stderr, f"installed {p} {host}: {tried.stderr}")
-            shown = run([str(program), "--version"])
-            expect(shown.stdout.startswith(f"{p} {version}\n"), f"installed {p} --version: {shown.stdout!r}")
-            # Its texts' catalogue found beside it, in a locale this machine may lack.
-            italian = run([str(program), "--help"], env={"PATH": "/usr/bin:/bin", "LANG": "it_CH.UTF-8"}).stdout
-            expect(italian.startswith(f"{p} - ") and "Uso: " in italian, f"installed {p} --help in Italian: {italian}")
-            for folder, headings in MANUAL_HEADINGS.items():
-                page = run(["man", "--warnings", "-l", str(share / f"man/{folder}/{p}.1.gz")],
-                           env={"PATH": "/usr/bin:/bin", "MANWIDTH": "80", "LC_ALL": "C.UTF-8"})
-                expect(page.returncode == 0 and page.stderr == "", f"man {folder} {p}: {page.stderr}")
-                for heading in headings:
-                    expect(re.search(rf"^{heading}$", page.stdout, re.MULTILINE) is not None,
-                           f"man {folder} {p} has no {heading}")
-                expect(f"{p} {version}" in page.stdout, f"man {folder} {p} does not give the version")
+def scratch_root():
+    root = pathlib.Path(tempfile.mkdtemp())
+    for folder in ("var/lib/dpkg/updates", "var/lib/dpkg/info"):
+        (root / folder).mkdir(parents=True)
+    (root / "var/lib/dpkg/status").touch()
+    return root
 
-        removing = dpkg_in(root, "-r", PACKAGE)
-        expect(removing.returncode == 0, f"dpkg -r: {removing.stderr}")
+
+def check_programs_alone(root, version):
+    """The programs' package without its recommends, as a server has it."""
+    share = root / "usr/share"
+    expect(not (share / "applications").exists() and not (share / "icons").exists(),
+           "menu entries or icons come without the window's package")
+    for p in PROGRAMS:
+        program = root / "usr/bin" / p
+        bare = {"PATH": "/usr/bin:/bin"}
+        ran = run([str(program), "--headless", "--keys", row(p)["icon_keys"]], timeout=60, env=bare)
+        expect(ran.returncode == 0, f"installed {p} ended with {ran.returncode}: {ran.stderr}")
+        # In a terminal: the terminal host's module found beside the program, the run drawn and ended.
+        code, written = run_in_terminal([str(program), "--terminal", "--speed", "100", "--keys", row(p)["icon_keys"]],
+                                        dict(bare, TERM="xterm-256color", LC_ALL="C.UTF-8"))
+        expect(code == 0 and len(written) > 2000, f"installed {p} --terminal ended with {code}: {written[-300:]!r}")
+        tried = run([str(program), "--window"], stdin=subprocess.DEVNULL, env=dict(bare, DISPLAY=":0"))
+        expect(tried.returncode == 2 and f"(the package {WINDOW_PACKAGE} has it)" in tried.stderr,
+               f"installed {p} --window without {WINDOW_PACKAGE}: {tried.stderr}")
+        shown = run([str(program), "--version"])
+        expect(shown.stdout.startswith(f"{p} {version}\n"), f"installed {p} --version: {shown.stdout!r}")
+        # Its texts' catalogue found beside it, in a locale this machine may lack.
+        italian = run([str(program), "--help"], env={"PATH": "/usr/bin:/bin", "LANG": "it_CH.UTF-8"}).stdout
+        expect(italian.startswith(f"{p} - ") and "Uso: " in italian, f"installed {p} --help in Italian: {italian}")
+        for folder, headings in MANUAL_HEADINGS.items():
+            page = run(["man", "--warnings", "-l", str(share / f"man/{folder}/{p}.1.gz")],
+                       env={"PATH": "/usr/bin:/bin", "MANWIDTH": "80", "LC_ALL": "C.UTF-8"})
+            expect(page.returncode == 0 and page.stderr == "", f"man {folder} {p}: {page.stderr}")
+            for heading in headings:
+                expect(re.search(rf"^{heading}$", page.stdout, re.MULTILINE) is not None,
+                       f"man {folder} {p} has no {heading}")
+            expect(f"{p} {version}" in page.stdout, f"man {folder} {p} does not give the version")
+
+
+def check_window_added(root, app_id):
+    """With the window's package too, as a desktop has it."""
+    share = root / "usr/share"
+    for p in PROGRAMS:
+        entry = share / f"applications/{app_id}.{p}.desktop"
+        validated = run(["desktop-file-validate", str(entry)])
+        expect(validated.returncode == 0 and validated.stdout + validated.stderr == "",
+               f"{entry.name}: {validated.stdout}{validated.stderr}")
+        keys = desktop_keys(entry)
+        for key in DESKTOP_KEYS_IN_BOTH_LANGUAGES:
+            expect(keys.get(key) and keys.get(f"{key}[it]"), f"{entry.name} lacks {key} or {key}[it]")
+        wanted = {"Exec": f"{p} --window", "Icon": f"{app_id}.{p}", "Terminal": "false",
+                  "Categories": "".join(c + ";" for c in row(p)["categories"]), "Type": "Application",
+                  "StartupWMClass": p, "Name[it]": row(p)["lesson"]}
+        got = {key: keys.get(key) for key in wanted}
+        expect(got == wanted, f"{entry.name}: {got}, not {wanted}")
+        # The window's module found and loaded: it starts, and says why no window opens here.
+        tried = run([str(root / "usr/bin" / p), "--window"], stdin=subprocess.DEVNULL, env={"PATH": "/usr/bin:/bin"})
+        expect(tried.returncode == 2 and "no display" in tried.stderr, f"installed {p} --window: {tried.stderr}")
+    metainfo = share / f"metainfo/{app_id}.metainfo.xml"
+    validated = run(["appstreamcli", "validate", "--no-net", str(metainfo)])
+    expect(validated.returncode == 0, f"{metainfo.name}: {validated.stdout}{validated.stderr}")
+
+
+def check_installed(build, version, app_id):
+    core, window = deb_path(build, version), deb_path(build, version, WINDOW_PACKAGE)
+    check_depends_met_here(control_fields(core)["Depends"])
+    check_depends_met_here(", ".join(d for d in control_fields(window)["Depends"].split(", ")
+                                     if not d.startswith(PACKAGE + " ")))
+    root = scratch_root()
+    try:
+        installing = dpkg_in(root, "-i", str(core))
+        expect(installing.returncode == 0, f"dpkg -i {core.name}: {installing.stderr}")
+        check_programs_alone(root, version)
+        installing = dpkg_in(root, "-i", str(window))
+        expect(installing.returncode == 0, f"dpkg -i {window.name}: {installing.stderr}")
+        check_window_added(root, app_id)
+
+        for package in (WINDOW_PACKAGE, PACKAGE):
+            removing = dpkg_in(root, "-r", package)
+            expect(removing.returncode == 0, f"dpkg -r {package}: {removing.stderr}")
         left = [str(path.relative_to(root)) for path in root.rglob("*")
                 if not path.is_dir() and not str(path.relative_to(root)).startswith("var/lib/dpkg")]
         expect(left == [], f"left behind after removal: {left}")
-        expect(not (root / "usr").exists(), "the package's folders stay after removal")
+        expect(not (root / "usr").exists(), "the packages' folders stay after removal")
     finally:
         shutil.rmtree(root)
 
@@ -367,7 +500,7 @@ def check_icons(build, source, version, app_id):
     factors = icon_factors(source)
     unpacked = pathlib.Path(tempfile.mkdtemp())
     try:
-        run(["dpkg-deb", "-x", str(deb_path(build, version)), str(unpacked)]).check_returncode()
+        run(["dpkg-deb", "-x", str(deb_path(build, version, WINDOW_PACKAGE)), str(unpacked)]).check_returncode()
         for p in PROGRAMS:
             screen = colours(build / "packaging/generated/icons" / f"{p}-screen.png")
             for s in ICON_SIZES:
@@ -391,7 +524,7 @@ def main():
     HOST_MODULES.extend((build / "hosts" / "host_modules.txt").read_text().split())
     checks = {
         "build": lambda: check_build(build, version),
-        "contents": lambda: check_contents(build, version, app_id),
+        "contents": lambda: check_contents(build, version, app_id, source),
         "lintian": lambda: check_lintian(build, version),
         "installed": lambda: check_installed(build, version, app_id),
         "manual": lambda: check_manual(build, source),

@@ -45,6 +45,13 @@ std::uintmax_t bytes_the_segments_need(const std::string& path) {
     return needed;
 }
 
+// The Debian package a host's module comes with: the window, with SDL2, in a
+// package of its own (a server installs none of its libraries), the others
+// with the programs.
+const char* package_of_host(const std::string& name) {
+    return name == "window" ? PC_WINDOW_HOST_PACKAGE : PC_PACKAGE_NAME;
+}
+
 }  // namespace
 
 std::string host_module_path(const std::string& name) {
@@ -55,6 +62,11 @@ HostFactory load_host_factory(const std::string& name, std::string& error) {
     const std::string path = host_module_path(name);
     std::error_code no_size;
     const std::uintmax_t size = std::filesystem::file_size(path, no_size);
+    if (no_size == std::errc::no_such_file_or_directory) {
+        error = formatted(_("cannot load the %s host: %s is not installed (the package %s has it)"), name.c_str(),
+                          path.c_str(), package_of_host(name));
+        return nullptr;
+    }
     if (const std::uintmax_t needed = bytes_the_segments_need(path); !no_size && size < needed) {
         error = formatted(_("cannot load the %s host: %s is cut short (%ju of its %ju bytes)"), name.c_str(), path.c_str(),
                           size, needed);
