@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -120,14 +121,24 @@ int CountLines(const std::string& text) {
     return lines;
 }
 
-// Waits until the run's temporary beside `target` holds `lines` lines.
-bool TemporaryReaches(const ScratchFolder& folder, const std::string& target, int lines) {
+// Waits until the run's temporary (a file without a name, open in process
+// `pid`) holds `lines` lines.
+bool TemporaryReaches(pid_t pid, int lines) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
     for (int tries = 0; tries < 1000; ++tries) {
-        for (const std::string& name : folder.Names()) {
-            if (name.rfind(target + ".tmp", 0) == 0 && CountLines(ReadWhole(folder.path() + "/" + name)) >= lines) {
+        DIR* dir = opendir(fds.c_str());
+        for (dirent* e = dir ? readdir(dir) : nullptr; e; e = readdir(dir)) {
+            char link[4096];
+            const std::string fd = fds + "/" + e->d_name;
+            const ssize_t n = readlink(fd.c_str(), link, sizeof link - 1);
+            if (n <= 0) continue;
+            link[n] = '\0';
+            if (std::strstr(link, "(deleted)") && CountLines(ReadWhole(fd)) >= lines) {
+                closedir(dir);
                 return true;
             }
         }
+        if (dir) closedir(dir);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -150,7 +161,7 @@ TEST(DataFile, ASignalPutsTheRowsSoFarInPlace) {
         args.push_back(nullptr);
         pid_t pid = 0;
         ASSERT_EQ(posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ), 0);
-        const bool rows_written = TemporaryReaches(folder, "run.csv", 4);
+        const bool rows_written = TemporaryReaches(pid, 4);
         kill(pid, sig);
         int status = 0;
         waitpid(pid, &status, 0);

@@ -175,32 +175,48 @@ TEST_F(OutputFileTest, NoTemporaryOutlivesAFatalSignal) {
     }
 }
 
-// A signal that a host was to take (the window, through SDL) and took back
-// (no window could be opened) removes the temporary again, whether the file
-// was opened before or after.
-TEST_F(OutputFileTest, ASignalTakenBackFromTheHostIsFatalAgain) {
-    for (const bool opened_first : {true, false}) {
-        const std::string path = at("grid.txt");
+// SIGKILL runs no code: the temporary has no name until the commit, so a
+// process killed while it writes a file, or one written as it goes, leaves
+// nothing behind and the old file as it was.
+TEST_F(OutputFileTest, SigkillLeavesNoTemporary) {
+    for (const bool kept_at_any_end : {false, true}) {
+        write_file(at("grid.txt"), "old\n");
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             pc::OutputFile out;
             std::string error;
-            if (opened_first && !out.open(path, error)) _exit(100);
-            pc::leave_signal_to_host(SIGTERM);
-            pc::take_signal_back_from_host(SIGTERM);
-            if (!opened_first && !out.open(path, error)) _exit(100);
+            if (!out.open(at("grid.txt"), error)) _exit(100);
+            if (kept_at_any_end && !out.keep_at_any_end(error)) _exit(100);
             std::fputs("half a fi", out.stream());
             std::fflush(out.stream());
-            kill(getpid(), SIGTERM);
+            kill(getpid(), SIGKILL);
             _exit(101);
         }
         int status = 0;
         waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << opened_first << ": status " << std::hex
-                                                                         << status;
-        EXPECT_EQ(others({}), std::vector<std::string>{}) << "opened first: " << opened_first;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << std::hex << status;
+        EXPECT_EQ(others({"grid.txt"}), std::vector<std::string>{}) << "kept at any end: " << kept_at_any_end;
+        EXPECT_EQ(read_file(at("grid.txt")), "old\n");
     }
+}
+
+// The check before the run holds the folder that a symbolic link led to:
+// switching the link during the run changes nothing, and no temporary is
+// left in either folder.
+TEST_F(OutputFileTest, ALinkSwitchedAfterTheCheckChangesNothing) {
+    fs::create_directory(at("old"));
+    fs::create_directory(at("new"));
+    fs::create_directory_symlink("old", at("cur"));
+    std::string reason;
+    ASSERT_TRUE(pc::check_output_path(at("cur/x.csv"), reason)) << reason;
+    fs::remove(at("cur"));
+    fs::create_directory_symlink("new", at("cur"));
+    std::string error;
+    ASSERT_TRUE(pc::write_output_file(at("cur/x.csv"), "ball,bin\n", error)) << error;
+    EXPECT_EQ(read_file(at("old/x.csv")), "ball,bin\n");
+    EXPECT_TRUE(fs::is_empty(at("new")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(at("old")), fs::directory_iterator{}), 1);
 }
 
 // A write that fails (a file-size limit, a full disk) leaves no temporary

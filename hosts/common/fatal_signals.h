@@ -1,58 +1,93 @@
-// What the process does with signals that would end it, for every host:
-// temporary files are removed before the process goes, SIGPIPE is ignored
-// (a closed standard error never changes the exit code; a write to a closed
-// pipe fails with EPIPE instead), and SIGXFSZ is ignored (a file-size limit
-// makes the write fail, which removes the temporary and gives exit code 2).
+// What the process does with signals, for every host.
 //
-// The handlers are installed when a temporary is created (OutputFile::open),
-// not at the start: a host's own handlers (the terminal restores its modes,
-// SDL turns SIGTERM into closing the window) stay as they are until a file
-// is written. A host handler for one of these signals must, at its end, put
-// back the action it found and raise the signal again (as the terminal's
-// does): whichever was installed first, both then run, and the signal ends
-// the process with its default action.
+// Four signals ask a run to end: SIGHUP (the terminal closed), SIGINT,
+// SIGQUIT and SIGTERM (a logout, a kill). From the start of the run they end
+// it as every other end does: the handler only notes the signal and wakes
+// the host, the host ends the run through its finish (every file put in
+// place, the terminal given back), and then the process restores the
+// signal's default action and raises it again, so that the shell sees
+// 128 + its number (end_as_signal_asked). A signal ignored at the start
+// (nohup) stays ignored.
+//
+// Every other signal whose default action ends the process (SIGSEGV,
+// SIGABRT, SIGUSR1, SIGALRM, ...) ends it at once: its handler removes the
+// temporaries (a file written as it goes, --data, is put in place instead),
+// restores the action found before it and raises the signal again. SIGPIPE
+// is ignored (a closed standard error never changes the exit code; a write
+// to a closed pipe fails with EPIPE instead), and so is SIGXFSZ (a
+// file-size limit makes the write fail, which gives exit code 2).
+//
+// Those handlers are installed when a temporary is registered, not at the
+// start: a host's own handlers (the terminal restores its modes) stay as
+// they are until a file is written. A host handler for one of those
+// signals must, at its end, put back the action it found and raise the
+// signal again (as the terminal's does): whichever was installed first,
+// both then run, and the signal ends the process with its default action.
 #pragma once
 
 #include <signal.h>
+
+#include <chrono>
 
 namespace pc {
 
 // At the start of every run: SIGPIPE and SIGXFSZ ignored.
 void ignore_pipe_and_file_size_signals();
 
+// --- The signals that ask the run to end --------------------------------
+
+// Installs the handler of SIGHUP, SIGINT, SIGQUIT and SIGTERM (not where one
+// is ignored): from now on they are noted, not fatal.
+void take_ending_signals();
+// The first of them that came since the start (or since
+// forget_ending_signal), 0 if none.
+int ending_signal();
+// Readable once one came (for poll); -1 before take_ending_signals.
+int ending_signal_fd();
+// A signal that came has been acted on otherwise (the window, already
+// ended, closes as a key closes it): it no longer decides the status.
+void forget_ending_signal();
+// Sleeps until `until` or until an ending signal comes; false if one came.
+bool sleep_unless_ending(std::chrono::steady_clock::time_point until);
+// At the very end of the process: if an ending signal came, its default
+// action is restored and it is raised again (does not return); otherwise
+// returns `exit_code`.
+int end_as_signal_asked(int exit_code);
+
+// --- The signals that end the process at once ---------------------------
+
 // Installs a handler for every catchable signal whose default action ends
-// the process (a signal ignored stays ignored): it removes the registered
-// temporaries (or renames those written as they go into place), restores the action found before it and raises the signal
-// again. Also removes them at exit(). May be called again: it puts its
-// handler back where a host has reset a signal to its default.
+// the process, but the four above, SIGPIPE and SIGXFSZ: it puts the
+// registered temporaries away, restores the action found before it and
+// raises the signal again. Also puts them away at exit(). May be called
+// again: it puts its handler back where a host has reset a signal to its
+// default.
 void install_fatal_signal_cleanup();
 
-// `sig` ends the run through the host from now on, not as a fatal signal:
-// the window's SDL turns SIGTERM and SIGINT into closing the window, which
-// ends the run as a Break does, its files written. The handler above is
-// never installed on it again, and is taken off where it is (its previous
-// action put back, so that SDL, started after this, installs its own).
-void leave_signal_to_host(int sig);
-// The host has not taken `sig` after all (no window could be opened): the
-// handler above is on it again where it is installed.
-void take_signal_back_from_host(int sig);
-
-// Registers `path` (copied) for removal on a fatal signal or at exit;
-// returns its slot, or -1 if the path is too long or every slot is taken.
-// Call with the fatal signals blocked between creating the file and this,
-// so that no signal finds the file unregistered (see FatalSignalsBlocked).
-int register_temporary(const char* path);
+// A temporary to put away at a fatal signal or at exit(). `folder_fd` is
+// the folder that holds it. `file_fd` >= 0 is an unnamed temporary
+// (O_TMPFILE), which vanishes by itself, and `name` the fresh name to link
+// it to should it be kept; `file_fd` < 0 is a named temporary `name`,
+// removed unless kept. Returns its slot, or -1 if a name is too long or
+// every slot is taken. Call with the fatal signals blocked between creating
+// the file and this (see FatalSignalsBlocked).
+int register_temporary(int folder_fd, int file_fd, const char* name);
 // The file in `slot` is written as it goes and whole after every flush:
-// from now on a fatal signal or exit() renames it to `target` (copied)
-// instead of removing it, so that what was written so far is kept. False
-// if the path is too long.
-bool rename_temporary_at_any_end(int slot, const char* target);
-// The file was renamed or removed: forget it.
+// from now on a fatal signal or exit() puts it in place as `target` (a name
+// in its folder) instead of dropping it. False if the name is too long.
+bool keep_temporary_at_any_end(int slot, const char* target);
+// The temporary is now the named `name` (an unnamed one was linked).
+void temporary_now_named(int slot, const char* name);
+// The file was put in place or removed: forget it.
 void unregister_temporary(int slot);
 
-// The signals above: every catchable one whose default action ends the
-// process, but SIGPIPE and SIGXFSZ. A host that restores something of its
-// own on the way out handles the same set.
+// Links the unnamed temporary `file_fd` into `folder_fd` as `name` (through
+// /proc/self/fd, which needs no privilege). Async-signal-safe. False, with
+// errno, when it cannot.
+bool link_unnamed_file(int file_fd, int folder_fd, const char* name);
+
+// The signals above that end the process at once. A host that restores
+// something of its own on the way out handles the same set.
 void fill_fatal_signal_set(sigset_t& set);
 
 // Blocks the fatal signals for its lifetime.

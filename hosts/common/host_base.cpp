@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "dumps.h"
+#include "fatal_signals.h"
 #include "messages.h"
 
 namespace pc {
@@ -64,12 +65,18 @@ std::optional<std::uint64_t> script_limit(const Recording* recording, const Scri
 
 }  // namespace
 
+void HostBase::end_if_signalled() const {
+    if (const int sig = ending_signal()) throw ProgramEnd{128 + sig};
+}
+
 void HostBase::deliver_script_keys(KeyPort& keys, bool waiting_for_key) {
+    if (ended_) return;
     const std::optional<std::uint64_t> limit = script_limit(recording_.get(), feeder_, waiting_for_key);
     feeder_.deliver_due(keys, limit ? std::min(*limit, program_ms()) : program_ms());
 }
 
 std::optional<std::uint64_t> HostBase::next_script_key_at(bool waiting_for_key) const {
+    if (ended_) return std::nullopt;
     const std::optional<std::uint64_t> next = feeder_.next_at();
     const std::optional<std::uint64_t> limit = script_limit(recording_.get(), feeder_, waiting_for_key);
     if (next && limit && *next > *limit) return std::nullopt;
@@ -78,6 +85,7 @@ std::optional<std::uint64_t> HostBase::next_script_key_at(bool waiting_for_key) 
 
 // The recording ends first: its last picture is the one the dumps show.
 int HostBase::finish_run(const Machine& m, int exit_code, const std::string& host_figures) {
+    ended_ = true;
     const bool recorded = !recording_ || recording_->finish(m);
     const bool dumped = write_requested_dumps(m, options_, info_.name);
     if (options_.stats) {

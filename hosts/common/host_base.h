@@ -44,9 +44,17 @@ protected:
     // program has no lesson (the tests' probe).
     std::string lesson_name() const;
 
-    // The end every host shares: writes the dumps, then with --stats the
-    // program time followed by `host_figures` (the host's own counts, each
-    // starting with ", "). Returns `exit_code`, or 2 when a dump failed.
+    // A host calls this wherever the program comes to it (each output, wait
+    // and poll, and after a wait that an ending signal cut short): once
+    // SIGHUP, SIGINT, SIGQUIT or SIGTERM came, the run ends here, through
+    // finish as every end does (exit code 128 + the signal, which the
+    // process then ends by; see fatal_signals.h).
+    void end_if_signalled() const;
+
+    // The end every host shares: drops the script's keys left (none is
+    // given once the program has ended), writes the dumps, then with --stats
+    // the program time followed by `host_figures` (the host's own counts,
+    // each starting with ", "). Returns `exit_code`, or 2 when a dump failed.
     int finish_run(const Machine& m, int exit_code, const std::string& host_figures = "");
 
     // What a host tells the recording (--record), which counts program time
@@ -80,6 +88,7 @@ protected:
     RealClock clock_;
     TimeOfDay start_of_day_;
     std::unique_ptr<Recording> recording_;  // with --record
+    bool ended_ = false;                    // finish_run has begun: no more scripted keys
 };
 
 }  // namespace pc

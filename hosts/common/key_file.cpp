@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "messages.h"
+#include "output_file.h"
 
 namespace pc {
 namespace {
@@ -65,6 +66,10 @@ bool read_open_file(int fd, const std::string& path, std::size_t max_bytes, std:
 bool read_key_file(const std::string& path, std::string& text, std::string& error, std::size_t max_bytes) {
     if (path.empty()) {
         error = _("an empty path is not a file name");
+        return false;
+    }
+    if (path == "-" && standard_descriptor_was_closed(STDIN_FILENO)) {
+        error = _("'-' is standard input, which is closed");
         return false;
     }
     if (path == "-") return read_open_file(STDIN_FILENO, path, max_bytes, text, error);

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -110,6 +111,11 @@ int take_seed(const char* program, const std::string& text, Options& o) {
 // --help and --version: a full disk or a closed standard output is an error
 // (exit code 2), not a silent success.
 int write_to_standard_output(const char* program, const std::string& text) {
+    if (standard_descriptor_was_closed(STDOUT_FILENO)) {
+        std::fprintf(stderr, "%s\n",
+                     formatted(_("%s: cannot write to standard output: %s"), program, std::strerror(EBADF)).c_str());
+        return 2;
+    }
     errno = 0;
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     if (written && std::fflush(stdout) == 0) return 0;

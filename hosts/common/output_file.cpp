@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "fatal_signals.h"
 #include "messages.h"
@@ -129,6 +130,10 @@ bool check_file_path(const std::string& path, std::string& target, std::string& 
 }
 
 bool check_standard_output(std::string& reason) {
+    if (standard_descriptor_was_closed(STDOUT_FILENO)) {
+        reason = _("'-' is standard output, which is closed");
+        return false;
+    }
     if (isatty(STDOUT_FILENO)) {
         reason = _("'-' is standard output, which is a terminal");
         return false;
@@ -160,7 +165,77 @@ void keep_attributes(int fd, const struct stat& old) {
     fchmod(fd, old.st_mode & 07777);
 }
 
+// The folders that the checks before the run held open, by the path as the
+// user gave it, with the name in each that the file replaces.
+struct HeldFolder {
+    std::string path;
+    int fd = -1;
+    std::string name;
+};
+std::vector<HeldFolder>& held_folders() {
+    static std::vector<HeldFolder> folders;
+    return folders;
+}
+
+const HeldFolder* held_folder(const std::string& path) {
+    for (const HeldFolder& f : held_folders()) {
+        if (f.path == path) return &f;
+    }
+    return nullptr;
+}
+
+// Checks `path` and opens the folder of its resolved target; -1 with
+// `reason` when it cannot.
+int check_and_open_folder(const std::string& path, std::string& name, std::string& reason) {
+    std::string target;
+    if (!check_file_path(path, target, reason)) return -1;
+    const std::string folder = folder_of(target);
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = formatted(_("'%s': folder '%s': %s"), path.c_str(), folder.c_str(), std::strerror(errno));
+        return -1;
+    }
+    name = name_of(target);
+    return fd;
+}
+
+// Checks `path` and holds its folder to the end of the process (the first
+// check's folder where it was checked before).
+bool check_and_hold(const std::string& path, std::string& reason) {
+    std::string name;
+    const int fd = check_and_open_folder(path, name, reason);
+    if (fd < 0) return false;
+    if (held_folder(path)) close(fd);
+    else held_folders().push_back(HeldFolder{path, fd, name});
+    return true;
+}
+
+// /proc/self/fd is what links an unnamed temporary without privilege.
+bool unnamed_files_can_be_linked() {
+    static const bool can = access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// The errors by which openat says that the file system has no O_TMPFILE.
+bool no_unnamed_files_here(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+bool standard_closed[3] = {false, false, false};
+
 }  // namespace
+
+void guard_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        standard_closed[fd] = true;
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+bool standard_descriptor_was_closed(int fd) { return fd >= 0 && fd <= 2 && standard_closed[fd]; }
 
 bool check_output_path(const std::string& path, std::string& reason) {
     if (path.empty()) {
@@ -168,8 +243,7 @@ bool check_output_path(const std::string& path, std::string& reason) {
         return false;
     }
     if (path == "-") return check_standard_output(reason);
-    std::string target;
-    return check_file_path(path, target, reason);
+    return check_and_hold(path, reason);
 }
 
 bool same_output_file(const std::string& a, const std::string& b) {
@@ -208,30 +282,97 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         to_stdout_ = true;
         return true;
     }
-    if (!check_file_path(path, target_, error)) return false;
+    if (const HeldFolder* folder = held_folder(path)) {
+        folder_fd_ = folder->fd;
+        target_name_ = folder->name;
+    } else {
+        // Not checked before the run (a picture the window saves): held while open.
+        owned_folder_fd_ = folder_fd_ = check_and_open_folder(path, target_name_, error);
+        if (folder_fd_ < 0) return false;
+    }
+    struct stat st {};
+    if (fstatat(folder_fd_, target_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISLNK(st.st_mode)) {
+        error = not_regular(path, st.st_mode);
+        return false;
+    }
     install_fatal_signal_cleanup();
+    std::string why;
+    if (unnamed_files_can_be_linked() && create_unnamed(why)) return true;
+    if (!why.empty()) {
+        error = why;
+        return false;
+    }
+    return create_named(error);
+}
+
+// An unnamed temporary in the held folder; false with `error` empty where
+// the file system has none.
+bool OutputFile::create_unnamed(std::string& error) {
+    const FatalSignalsBlocked blocked;  // no signal between creating and registering
+    const int fd = openat(folder_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (!no_unnamed_files_here(errno)) {
+            error = formatted(_("'%s': cannot create a temporary file: %s"), shown_path_.c_str(), std::strerror(errno));
+        }
+        return false;
+    }
+    temp_name_ = target_name_ + random_suffix();  // the name it takes if a fatal signal keeps it
+    temp_slot_ = register_temporary(folder_fd_, fd, temp_name_.c_str());
+    stream_ = temp_slot_ < 0 ? nullptr : fdopen(fd, "wb");
+    if (!stream_) {
+        close(fd);
+        unregister_temporary(temp_slot_);
+        temp_slot_ = -1;
+        error = formatted(_("'%s': cannot keep track of the temporary file"), shown_path_.c_str());
+        return false;
+    }
+    unnamed_ = true;
+    return true;
+}
+
+bool OutputFile::create_named(std::string& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp_ = target_ + random_suffix();
+        temp_name_ = target_name_ + random_suffix();
         const FatalSignalsBlocked blocked;  // no signal between creating and registering
-        const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = openat(folder_fd_, temp_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) {
-            error = formatted(_("'%s': cannot create '%s': %s"), path.c_str(), temp_.c_str(), std::strerror(errno));
+            error = formatted(_("'%s': cannot create '%s': %s"), shown_path_.c_str(), temp_name_.c_str(), std::strerror(errno));
             return false;
         }
-        temp_slot_ = register_temporary(temp_.c_str());
+        temp_slot_ = register_temporary(folder_fd_, -1, temp_name_.c_str());
         stream_ = temp_slot_ < 0 ? nullptr : fdopen(fd, "wb");
         if (!stream_) {
             close(fd);
-            unlink(temp_.c_str());
+            unlinkat(folder_fd_, temp_name_.c_str(), 0);
             unregister_temporary(temp_slot_);
             temp_slot_ = -1;
-            error = formatted(_("'%s': cannot keep track of the temporary file"), path.c_str());
+            error = formatted(_("'%s': cannot keep track of the temporary file"), shown_path_.c_str());
             return false;
         }
+        unnamed_ = false;
         return true;
     }
-    error = formatted(_("'%s': no unused temporary name beside it"), path.c_str());
+    error = formatted(_("'%s': no unused temporary name beside it"), shown_path_.c_str());
+    return false;
+}
+
+// The unnamed temporary gets a fresh name beside the target, which the
+// rename then moves over it (linkat cannot replace a name).
+bool OutputFile::link_to_fresh_name(std::string& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = target_name_ + random_suffix();
+        const FatalSignalsBlocked blocked;  // named and registered as one step
+        if (link_unnamed_file(fileno(stream_), folder_fd_, name.c_str())) {
+            temp_name_ = name;
+            temporary_now_named(temp_slot_, name.c_str());
+            unnamed_ = false;
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    error = quoted(shown_path_) + ": " + std::strerror(errno);
     return false;
 }
 
@@ -250,26 +391,31 @@ bool OutputFile::commit(std::string& error) {
     bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
     int failure = errno;
     struct stat old {};
-    const bool replacing = lstat(target_.c_str(), &old) == 0;
-    if (ok && replacing) keep_attributes(fileno(stream_), old);
-    if (std::fclose(stream_) != 0 && ok) {
-        ok = false;
-        failure = errno;
-    }
-    stream_ = nullptr;
+    const bool replacing = fstatat(folder_fd_, target_name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (ok && replacing && S_ISREG(old.st_mode)) keep_attributes(fileno(stream_), old);
     if (!ok) {
         error = quoted(shown_path_) + ": " + std::strerror(failure ? failure : EIO);
-    } else if (replacing && !S_ISREG(old.st_mode)) {
+    } else if (replacing && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
         // Changed since the checks: never put a file in the place of a device.
         ok = false;
         error = not_regular(shown_path_, old.st_mode);
-    } else if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    } else if (unnamed_) {
+        ok = link_to_fresh_name(error);
+    }
+    if (std::fclose(stream_) != 0 && ok) {
         ok = false;
         error = quoted(shown_path_) + ": " + std::strerror(errno);
     }
-    if (!ok) unlink(temp_.c_str());
+    stream_ = nullptr;
+    if (ok && renameat(folder_fd_, temp_name_.c_str(), folder_fd_, target_name_.c_str()) != 0) {
+        ok = false;
+        error = quoted(shown_path_) + ": " + std::strerror(errno);
+    }
+    if (!ok && !unnamed_) unlinkat(folder_fd_, temp_name_.c_str(), 0);
     unregister_temporary(temp_slot_);
     temp_slot_ = -1;
+    unnamed_ = false;
+    release_owned_folder();
     return ok;
 }
 
@@ -280,8 +426,10 @@ bool OutputFile::keep_at_any_end(std::string& error) {
         return false;
     }
     struct stat old {};
-    if (lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) keep_attributes(fileno(stream_), old);
-    if (!rename_temporary_at_any_end(temp_slot_, target_.c_str())) {
+    if (fstatat(folder_fd_, target_name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
+        keep_attributes(fileno(stream_), old);
+    }
+    if (!keep_temporary_at_any_end(temp_slot_, target_name_.c_str())) {
         error = formatted(_("'%s': cannot keep track of the temporary file"), shown_path_.c_str());
         return false;
     }
@@ -292,13 +440,20 @@ void OutputFile::discard() {
     if (to_stdout_) {
         std::fflush(stdout);
     } else if (stream_) {
-        std::fclose(stream_);
-        unlink(temp_.c_str());
         unregister_temporary(temp_slot_);
+        std::fclose(stream_);
+        if (!unnamed_) unlinkat(folder_fd_, temp_name_.c_str(), 0);
     }
     stream_ = nullptr;
     to_stdout_ = false;
+    unnamed_ = false;
     temp_slot_ = -1;
+    release_owned_folder();
+}
+
+void OutputFile::release_owned_folder() {
+    if (owned_folder_fd_ >= 0) close(owned_folder_fd_);
+    owned_folder_fd_ = -1;
 }
 
 bool write_output_file(const std::string& path, std::string_view content, std::string& error) {

@@ -6,17 +6,26 @@
 //    absent. A device, FIFO, socket or directory is refused (so /dev/null,
 //    /dev/full, and /dev/stdout bound to a pipe are refused).
 //  - "-" means standard output, refused when standard output is a terminal.
-//  - The file is written to a fresh temporary beside the resolved target
-//    (TARGET.tmpXXXXXX, created O_CREAT|O_EXCL|O_NOFOLLOW), flushed, and
-//    renamed over the target: a symlink stays a symlink, readers never see
-//    half a file. A replaced file keeps its mode, and its owner and group
-//    where the process may set them. Hard links are not kept: the renamed
-//    file is a new inode.
-//  - The temporary is removed on every way out that runs code: commit
+//  - The check before the run holds the target's folder open (a descriptor
+//    kept to the end), so that a symbolic link switched during the run
+//    changes nothing: the file goes where the check said.
+//  - The file is written to an unnamed temporary in that folder (O_TMPFILE),
+//    flushed, linked under a fresh name (TARGET.tmpXXXXXX) and renamed over
+//    the target: a symlink stays a symlink, readers never see half a file,
+//    and a process killed in any way (SIGKILL too) leaves nothing but at
+//    that one instant. Where the file system has no O_TMPFILE (vfat, many
+//    NFS mounts), the temporary is named from its creation
+//    (O_CREAT|O_EXCL|O_NOFOLLOW), and SIGKILL leaves it behind. A replaced
+//    file keeps its mode, and its owner and group where the process may set
+//    them. Hard links are not kept: the renamed file is a new inode.
+//  - A named temporary is removed on every way out that runs code: commit
 //    failure, the OutputFile's destructor, exit(), and every catchable
 //    signal whose default action ends the process (see fatal_signals.h).
-//    A file written as it goes (--data) asks instead to be renamed into
-//    place on exit() and on those signals (keep_at_any_end).
+//    A file written as it goes (--data) asks instead to be put into place
+//    on exit() and on those signals (keep_at_any_end).
+//  - No file ever takes descriptor 0, 1 or 2: at the start those that are
+//    closed are opened on /dev/null (guard_standard_descriptors), and "-"
+//    is refused where standard output was closed.
 //
 // How a file option uses it:
 //   1. While parsing options, before the program runs:
@@ -37,12 +46,19 @@
 
 namespace pc {
 
+// At the very start: notes which of descriptors 0 to 2 are closed, then
+// opens each of those on /dev/null, so that no file opened later takes one.
+void guard_standard_descriptors();
+// True when descriptor `fd` (0 to 2) was closed at the start.
+bool standard_descriptor_was_closed(int fd);
+
 // True when `path` names a file that can be written at the end of the run:
-// not empty; "-" with standard output not a terminal; otherwise the target
+// not empty; "-" with standard output open and not a terminal; otherwise the target
 // (symlinks followed) is a regular file or absent, its folder exists, is a
 // folder and may be written, and the target's name with the temporary
 // suffix fits the file system's name limit. Otherwise fills `reason` with
-// one line naming the path and the reason.
+// one line naming the path and the reason. Holds the target's folder open
+// for the OutputFile that writes `path` later.
 bool check_output_path(const std::string& path, std::string& reason);
 
 // True when two paths that check_output_path took would be written to the
@@ -59,9 +75,9 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Checks `path` again (it may have changed since the start) and opens a
-    // fresh temporary beside the resolved target, or standard output for
-    // "-". False, with `error` naming the path, when it cannot.
+    // Opens a fresh temporary in the folder that check_output_path held for
+    // `path` (checking it now where it was not checked), or standard output
+    // for "-". False, with `error` naming the path, when it cannot.
     bool open(const std::string& path, std::string& error);
     // Where to write; valid between a successful open() and commit()/discard().
     std::FILE* stream() const { return stream_; }
@@ -80,12 +96,20 @@ public:
     void discard();
 
 private:
+    bool create_unnamed(std::string& error);
+    bool create_named(std::string& error);
+    bool link_to_fresh_name(std::string& error);
+    void release_owned_folder();
+
     std::FILE* stream_ = nullptr;
     bool to_stdout_ = false;
-    int temp_slot_ = -1;       // registration for removal on a fatal signal
+    bool unnamed_ = false;     // O_TMPFILE: no name until the commit links it
+    int temp_slot_ = -1;       // registration for a fatal signal
+    int folder_fd_ = -1;       // the target's folder, held since the check
+    int owned_folder_fd_ = -1; // the folder held by this file alone (not checked before the run)
     std::string shown_path_;   // as the user gave it, for messages
-    std::string target_;       // the resolved target that the rename replaces
-    std::string temp_;
+    std::string target_name_;  // the name in the folder that the rename replaces
+    std::string temp_name_;    // the temporary's name in the folder, once it has one
 };
 
 // The whole of `content` to `path` through an OutputFile.

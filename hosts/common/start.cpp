@@ -9,6 +9,7 @@
 #include "host_modules.h"
 #include "host_registry.h"
 #include "messages.h"
+#include "output_file.h"
 #include "run.h"
 #include "start.h"
 
@@ -56,6 +57,7 @@ std::unique_ptr<Host> make_host(Options& options, const ProgramInfo& info, std::
 }  // namespace
 
 int run_program(int argc, char** argv, const ProgramInfo& info, void (*main_block)()) {
+    guard_standard_descriptors();  // before anything opens a file
     ignore_pipe_and_file_size_signals();  // before --help writes anything
     start_messages();
     ParseOutcome parsed = parse_options(argc, argv, info);
@@ -66,15 +68,20 @@ int run_program(int argc, char** argv, const ProgramInfo& info, void (*main_bloc
         std::fprintf(stderr, "%s\n", formatted(_("%s: seed %lu (--seed %lu repeats this run)"), info.name, seed, seed).c_str());
     }
 
+    // From here SIGHUP, SIGINT, SIGQUIT and SIGTERM end the run through the
+    // host, its files put in place, and then end the process as themselves.
+    take_ending_signals();
     std::string error;
     std::unique_ptr<Host> host = make_host(options, info, error);
     if (host) host = with_data_file(std::move(host), options.data_path, info, error);
     if (!host) {
         std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
-        return 2;
+        return end_as_signal_asked(2);
     }
 
-    return run_on_host(*host, main_block, options.seed.value_or(0));
+    const int exit_code = run_on_host(*host, main_block, options.seed.value_or(0));
+    host.reset();  // the window closed, the terminal given back
+    return end_as_signal_asked(exit_code);
 }
 
 }  // namespace pc

@@ -1,8 +1,10 @@
 // The headless host: no display, no terminal. Keys come from the script,
 // time is virtual unless --realtime asks for the real one, and the final
 // screen goes to the files that --screenshot and --text name.
+#include <algorithm>
 #include <cstdio>
-#include <thread>
+
+#include "fatal_signals.h"
 
 #include "host_base.h"
 #include "host_factories.h"
@@ -18,12 +20,14 @@ class HeadlessHost final : public HostBase {
 public:
     HeadlessHost(const Options& options, const ProgramInfo& info) : HostBase(options, info) {}
 
-    void present(const Machine&, KeyPort&) override {}
+    void present(const Machine&, KeyPort&) override { end_if_signalled(); }
 
     void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override {
+        end_if_signalled();
         record_delay(m, ms);
         if (options_.realtime) {
-            std::this_thread::sleep_until(clock_.delay_end(ms));
+            sleep_unless_ending(clock_.delay_end(ms));
+            end_if_signalled();
             feeder_.deliver_due(keys, program_ms());
         } else {
             wait_until(keys, virtual_ms_ + ms);
@@ -32,6 +36,7 @@ public:
 
     // With no key left in the script nothing can ever arrive: the run is over.
     void wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) override {
+        end_if_signalled();
         if (kind == KeyWait::Read) clock_.restart_delay_timeline();
         if (feeder_.deliver_due(keys, program_ms())) return;
         const std::optional<std::uint64_t> next = feeder_.next_at();
@@ -60,8 +65,12 @@ private:
     std::uint64_t program_ms() const override { return options_.realtime ? clock_.now_ms() : virtual_ms_; }
 
     void wait_until(KeyPort& keys, std::uint64_t deadline_ms) {
-        if (options_.realtime) std::this_thread::sleep_until(clock_.real_time_of(deadline_ms));
-        else virtual_ms_ = std::max(virtual_ms_, deadline_ms);
+        if (options_.realtime) {
+            sleep_unless_ending(clock_.real_time_of(deadline_ms));
+            end_if_signalled();
+        } else {
+            virtual_ms_ = std::max(virtual_ms_, deadline_ms);
+        }
         feeder_.deliver_due(keys, program_ms());
     }
 

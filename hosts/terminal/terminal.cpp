@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "display.h"
+#include "fatal_signals.h"
 #include "host_base.h"
 #include "host_factories.h"
 #include "messages.h"
@@ -138,6 +139,7 @@ public:
         // machine as they arrive: Ctrl+C must stop even a program that never
         // waits.
         sound_bells(m);
+        end_if_signalled();
         const Steady::time_point now = Steady::now();
         if (now >= next_input_check_) {
             next_input_check_ = now + kFrameInterval;
@@ -166,6 +168,12 @@ public:
 
     int finish(const Machine& m, int exit_code) override {
         clock_.stop();  // the last picture and the terminal given back take no program time
+        if (ending_signal() == SIGHUP) {
+            // The terminal is gone: nothing is written to it or waited for.
+            device_.drop_queued();
+            device_.abandon();
+            return finish_run(m, exit_code);
+        }
         sound_bells(m);
         take_events();
         if (ended_at_once(exit_code)) {
@@ -202,6 +210,7 @@ private:
         } note_end{last_wait_end_};
         Steady::duration suspended_before = suspended_;
         for (;;) {
+            end_if_signalled();
             deliver_keys(keys);
             take_events();
             if (suspended_ != suspended_before && until != Steady::time_point::max()) {
@@ -238,10 +247,11 @@ private:
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
             timeout_ms = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
         }
-        pollfd fds[3] = {{device_.wake_fd(), POLLIN, 0},
+        pollfd fds[4] = {{device_.wake_fd(), POLLIN, 0},
                          {input_closed_ ? -1 : STDIN_FILENO, POLLIN, 0},
-                         {device_.output_poll_fd(), POLLOUT, 0}};
-        poll(fds, 3, timeout_ms);
+                         {device_.output_poll_fd(), POLLOUT, 0},
+                         {ending_signal_fd(), POLLIN, 0}};
+        poll(fds, 4, timeout_ms);
         device_.pump();
         read_input(Steady::now());
     }
@@ -325,7 +335,7 @@ private:
     bool may_draw(const Machine& m) const { return !device_.output_busy() && needs_draw(m); }
 
     // Ctrl-Break and a terminal gone end at once, whatever is still queued.
-    static bool ended_at_once(int exit_code) { return exit_code == kBreakExitCode || exit_code == 128 + SIGHUP; }
+    static bool ended_at_once(int exit_code) { return exit_code == kBreakExitCode || exit_code == 128 + SIGHUP || ending_signal() != 0; }
 
     static std::pair<int, int> cursor_of(const Machine& m) {
         return {std::clamp(m.cursor_column(), 1, Machine::kColumns), std::clamp(m.cursor_row(), 1, Machine::kRows)};

@@ -204,6 +204,12 @@ void TerminalDevice::leave_raw_mode() {
     remove_handlers();
 }
 
+void TerminalDevice::abandon() {
+    if (g_raw_active) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_mode);
+    g_raw_active = 0;
+    remove_handlers();
+}
+
 TerminalSize TerminalDevice::size() const {
     winsize ws{};
     TerminalSize s;

@@ -51,6 +51,9 @@ public:
     // Restores the saved mode and the previous handlers, after dropping the
     // input still pending; safe to repeat.
     void leave_raw_mode();
+    // The terminal is gone (SIGHUP): the handlers restored, the saved mode
+    // set again where it still can be, nothing written or waited for.
+    void abandon();
     // Gives the terminal back (the exit sequence, the saved mode) and stops
     // the process as Ctrl+Z does in a shell; returns in raw mode again once
     // the shell continues it. The screen must then be drawn anew.

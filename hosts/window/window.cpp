@@ -8,6 +8,8 @@
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +135,44 @@ void wake_precisely() {
 #endif
 }
 
+// SDL's wait wakes for its own events only: this thread waits for an ending
+// signal (fatal_signals.h) and posts an event, so that the window sees the
+// signal at once, however long it would have slept.
+class EndingSignalWaker {
+public:
+    EndingSignalWaker() {
+        if (ending_signal_fd() < 0 || pipe2(stop_, O_CLOEXEC) != 0) return;
+        thread_ = std::thread([this] { run(); });
+    }
+    ~EndingSignalWaker() {
+        if (!thread_.joinable()) return;
+        (void)!::write(stop_[1], "", 1);
+        thread_.join();
+        close(stop_[0]);
+        close(stop_[1]);
+    }
+    EndingSignalWaker(const EndingSignalWaker&) = delete;
+    EndingSignalWaker& operator=(const EndingSignalWaker&) = delete;
+
+private:
+    void run() {
+        for (;;) {
+            pollfd fds[2] = {{ending_signal_fd(), POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) continue;
+            if (fds[1].revents) return;
+            char drop[64];
+            while (::read(ending_signal_fd(), drop, sizeof drop) > 0) {
+            }
+            SDL_Event e{};
+            e.type = SDL_USEREVENT;
+            SDL_PushEvent(&e);
+        }
+    }
+
+    int stop_[2] = {-1, -1};
+    std::thread thread_;
+};
+
 // --- Saving a picture ------------------------------------------------------
 
 bool write_rgb_png(const std::vector<Rgb>& rgb, window::Size size, const std::string& path) {
@@ -236,11 +276,13 @@ public:
         key_wait_ended(m, start);
     }
 
+    // A run that a signal or the close button ended closes the window; any
+    // other end keeps the last picture.
     int finish(const Machine& m, int exit_code) override {
         const int code = finish_run(m, exit_code,
                                     formatted(_(", %llu frames shown"), static_cast<unsigned long long>(frames_)) +
                                         key_to_screen_figures());
-        if (!closed_) keep_last_picture(m, exit_code);
+        if (!closed_ && !ending_signal()) keep_last_picture(m, exit_code);
         return code;
     }
 
@@ -304,6 +346,7 @@ private:
         beeper_.idle();
         expire_notice();
         if (closed_) throw ProgramEnd{255};
+        end_if_signalled();
     }
 
     void ring_bells(const Machine& m) {
@@ -434,7 +477,9 @@ private:
     // The window is the PC's screen: the last picture stays, and the title
     // says that the program has ended, until the window is closed or a key
     // is pressed. Keys typed before the end were meant for the program and
-    // close nothing.
+    // close nothing. An ending signal now closes the window as a key does:
+    // the run is over, its files are in place, and the status is the
+    // program's own.
     void keep_last_picture(const Machine& m, int exit_code) {
         ring_bells(m);
         title_.ended = true;
@@ -447,7 +492,12 @@ private:
         while (!done) {
             if (!is_painted(m)) paint(m);
             SDL_Event e;
-            if (!wait_for_event(next_wake(m), e)) {
+            const bool got = wait_for_event(next_wake(m), e);
+            if (ending_signal()) {
+                forget_ending_signal();
+                return;
+            }
+            if (!got) {
                 expire_notice();
                 beeper_.idle();
                 continue;
@@ -462,6 +512,7 @@ private:
     }
 
     std::unique_ptr<window::Video> video_;
+    EndingSignalWaker waker_;
     window::Beeper beeper_;
     window::TitleState title_;
     Steady::duration refresh_interval_;
@@ -509,17 +560,12 @@ std::unique_ptr<Host> make_window_host(const Options& options, const ProgramInfo
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
-    // SDL makes SIGTERM and SIGINT a quit, as a click on the close button,
-    // where no other handler is there when it starts: the run ends with 255
-    // and writes its files, whether or not one was opened before. Without a
-    // window (another host next) they are fatal signals again.
-    leave_signal_to_host(SIGTERM);
-    leave_signal_to_host(SIGINT);
+    // SIGTERM and SIGINT end the run as the other ending signals do
+    // (fatal_signals.h), not as a click on the close button: SDL keeps out.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The first picture is the 80x25 text screen, 640x200.
     auto video = window::Video::open(info.name, window::Size{640, 200}, options.aspect, error);
     if (!video) {
-        take_signal_back_from_host(SIGTERM);
-        take_signal_back_from_host(SIGINT);
         if (named("DISPLAY")) error += std::string(" (DISPLAY=") + std::getenv("DISPLAY") + ")";
         return nullptr;
     }
