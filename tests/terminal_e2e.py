@@ -404,10 +404,17 @@ def run_signal_with_data(tmux, bin_dir):
     d_files = lambda: [f for f in os.listdir(d) if f.startswith("run.csv.tmp")]
 
     def rows_so_far():
-        for f in d_files():
-            with open(os.path.join(d, f)) as t:
-                if t.read().count("\n") >= 3:
-                    return True
+        # The temporary has no name until the end: it is read through the
+        # program's descriptor of it.
+        fds = "/proc/%d/fd" % tmux.program_pid(name)
+        for fd in os.listdir(fds):
+            try:
+                if os.readlink(os.path.join(fds, fd)).endswith("(deleted)"):
+                    with open(os.path.join(fds, fd)) as t:
+                        if t.read().count("\n") >= 3:
+                            return True
+            except OSError:
+                pass
         return False
     wait_for("rows in the temporary", rows_so_far)
     os.kill(tmux.program_pid(name), signal.SIGTERM)

@@ -14,8 +14,8 @@
 #    of the program and do what they say in the title;
 #  - recordings made in the window with scripted keys are the same files,
 #    byte for byte, as the headless host makes from the same keys;
-#  - a window closed while the program runs (SIGTERM, which SDL turns into
-#    a quit like a click on the close button) ends it with exit code 255.
+#  - SIGTERM while the program runs writes every file asked for, closes the
+#    window and ends the process by SIGTERM (status 143).
 # Usage: window_e2e.sh BIN_DIR [--only NAME] runs every scenario, or the one
 # named, each in an X server of its own; window_e2e.sh --list names them
 # (ctest gives each its own entry). A missing tool or program fails the test:
@@ -286,11 +286,11 @@ scenario_recordings() {
     echo "ok: recordings"
 }
 
-# --- closing the window while the program runs ---------------------------
+# --- SIGTERM while the program runs -----------------------------------------
 # Also where a file was opened before the window (--record, --data) or
-# while it runs (F12's screenshot): each is written, and the run ends as a
-# Break does.
-scenario_closed_window() {
+# while it runs (F12's screenshot): each is written, and the process ends
+# by the signal.
+scenario_sigterm_while_running() {
     for extra in "" "--record $work/closed.gif" "--data $work/closed.csv" "F12"; do
         rm -f "$work"/closed.* "$work"/hats-*.png
         if [ "$extra" = F12 ]; then
@@ -307,11 +307,11 @@ scenario_closed_window() {
         fi
         kill -TERM "${PID[hats]}"
         ended hats
-        [ "$CODE" = 255 ] || fail "hats closed while running (${extra:-no other file}) ended with $CODE"
-        [ -f "$work/closed.txt" ] || fail "no --text after closing the window (${extra:-no other file})"
-        case $extra in --record*|--data*) [ -s "${extra#* }" ] || fail "no ${extra%% *} file after closing the window" ;; esac
+        [ "$CODE" = 143 ] || fail "hats ended by SIGTERM (${extra:-no other file}) ended with $CODE"
+        [ -f "$work/closed.txt" ] || fail "no --text after SIGTERM (${extra:-no other file})"
+        case $extra in --record*|--data*) [ -s "${extra#* }" ] || fail "no ${extra%% *} file after SIGTERM" ;; esac
     done
-    echo "ok: closed window"
+    echo "ok: SIGTERM"
 }
 
 # --- the run ----------------------------------------------------------------

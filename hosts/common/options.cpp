@@ -33,8 +33,8 @@ const char* record_help() {
 }
 
 const char* record_trial_help() {
-    return _("In the recording, a trial during which no program time passed lasts MS ms (default 40; 0: program "
-             "time alone); the recording lasts the program time plus that");
+    return _("In the recording, a trial during which no program time passed lasts MS ms (0 to 60000, default 40; 0: "
+             "program time alone); the recording lasts the program time plus that");
 }
 
 // The hosts that the automatic choice can take, in its order.
@@ -57,7 +57,9 @@ std::string footer() {
              "  the window earlier ends the program with exit code 255.\n") +
            _("Terminal: Ctrl+C is Ctrl-Break (a terminal has no Break key).\n") +
            _("Exit codes: 0 normal end, 106 an entry that is not a number, 255 Ctrl-Break, 124 headless run waiting\n"
-             "  for a key that the script never gives, 2 a bad option or a file that cannot be written.\n") +
+             "  for a key that the script never gives, 2 a bad option or a file that cannot be written.\n"
+             "  SIGHUP, SIGINT, SIGQUIT and SIGTERM end the run as any end does, every file put in place and the\n"
+             "  terminal given back, and then end the process as that signal: the status is 128 + its number.\n") +
            _("Files written replace a regular file (its mode kept, not its hard links) and nothing else.\n");
 }
 
