@@ -14,8 +14,8 @@ Usage: package_check.py CHECK BUILD_DIR SOURCE_DIR VERSION APP_ID
              menu entries and the metainfo validate, the manual pages render, and removing them
              leaves no file behind
   manual     the manual pages' sources agree with the programs
-  icons      the icons in the package are sharp: the screen's own colours, in blocks of the whole
-             factors that packaging/icon_crops.txt gives
+  icons      the icons in the package are sharp and in the screen's own colours; the small ones
+             are the program's pictogram (packaging/programs/<program>/icon.xpm), not a crop
 """
 import fcntl
 import gzip
@@ -487,27 +487,71 @@ def blocks_differ(image, across, down):
         return int(float(compared.stderr.split()[0]))
 
 
-def icon_factors(source):
-    factors = {}
-    for line in (source / "packaging/icon_crops.txt").read_text(encoding="utf-8").splitlines():
-        if line.strip() and not line.startswith("#"):
-            program, size, _, _, across, down = line.split()
-            factors[program, int(size)] = (int(across), int(down))
-    return factors
+# The icons at these sizes are the program's pictogram, where it has one.
+PICTOGRAM_SIZES = (16, 32, 48)
+
+
+def crop_factors(source, program, size, screen_height):
+    """The whole factors of a crop icon: from the program's icon_crops.txt, or make_icons.sh's default."""
+    crops = source / "packaging/programs" / program / "icon_crops.txt"
+    if crops.is_file():
+        for line in crops.read_text(encoding="utf-8").splitlines():
+            fields = line.split()
+            if fields and not line.startswith("#") and int(fields[0]) == size:
+                return int(fields[3]), int(fields[4])
+    factor = 1
+    while screen_height * factor < size:
+        factor *= 2
+    return factor, factor
+
+
+def pixels(image):
+    """(width, height, rows of RGB bytes) of a picture."""
+    convert = imagemagick("convert")
+    size = run([imagemagick("identify"), "-format", "%w %h", str(image)]).stdout.split()
+    width, height = int(size[0]), int(size[1])
+    raw = subprocess.run([convert, str(image), "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    return width, height, [raw[y * width * 3:(y + 1) * width * 3] for y in range(height)]
+
+
+def found_in(picture, screen):
+    """Whether `picture` (its rows of pixels) appears anywhere in `screen`, pixel for pixel."""
+    _, height, rows = picture
+    _, screen_height, screen_rows = screen
+    for top in range(screen_height - height + 1):
+        at = screen_rows[top].find(rows[0])
+        while at >= 0:
+            if at % 3 == 0 and all(screen_rows[top + k][at:at + len(rows[k])] == rows[k] for k in range(height)):
+                return True
+            at = screen_rows[top].find(rows[0], at + 1)
+    return False
 
 
 def check_icons(build, source, version, app_id):
-    factors = icon_factors(source)
+    """Every icon is sharp and in its screen's colours; the small ones are the
+    program's pictogram, in all of its colours, and no crop of its screen."""
     unpacked = pathlib.Path(tempfile.mkdtemp())
     try:
         run(["dpkg-deb", "-x", str(deb_path(build, version, WINDOW_PACKAGE)), str(unpacked)]).check_returncode()
         for p in PROGRAMS:
-            screen = colours(build / "packaging/generated/icons" / f"{p}-screen.png")
+            screen_png = build / "packaging/generated/icons" / f"{p}-screen.png"
+            screen = colours(screen_png)
+            pictogram = source / "packaging/programs" / p / "icon.xpm"
             for s in ICON_SIZES:
                 icon = unpacked / f"usr/share/icons/hicolor/{s}x{s}/apps/{app_id}.{p}.png"
                 own = colours(icon)
                 expect(len(own) >= 2 and own <= screen, f"{p} at {s}: colours {own}, the screen's {screen}")
-                across, down = factors[p, s]
+                if s in PICTOGRAM_SIZES and pictogram.is_file():
+                    expect(own == colours(pictogram), f"{p} at {s}: colours {own}, its pictogram's {colours(pictogram)}")
+                    grid = pixels(pictogram)[0]
+                    across = down = s // grid
+                    with tempfile.TemporaryDirectory() as folder:
+                        small = pathlib.Path(folder) / "small.png"
+                        run([imagemagick("convert"), str(icon), "-sample", f"{grid}x{grid}", str(small)]).check_returncode()
+                        expect(not found_in(pixels(small), pixels(screen_png)),
+                               f"{p} at {s}: a crop of its screen, not its pictogram")
+                else:
+                    across, down = crop_factors(source, p, s, pixels(screen_png)[1])
                 changed = blocks_differ(icon, across, down)
                 expect(changed == 0, f"{p} at {s}: {changed} pixels break the {across}x{down} blocks")
     finally:
