@@ -3,12 +3,15 @@
 // missing module is named, with the automatic choice going on to the next
 // host.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "host_modules.h"
+#include "version.h"
 #include "host_registry.h"
 #include "support/program_run.h"
 
@@ -133,10 +137,87 @@ TEST_F(HostModulesAway, AModuleCutShortIsNamedInOneLineAndExitsWith2) {
     }
 }
 
+// The automatic choice goes on past a host whose module is missing, and
+// says in one line which host it passed over and why.
 TEST_F(HostModulesAway, TheAutomaticChoiceGoesOnPastAMissingWindowModule) {
     const auto r = run_command({"/usr/bin/env", "DISPLAY=:0", copied(), "--keys", "x100\\n3\\n{wait 100}y"});
     EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
-    EXPECT_EQ(r.stderr_text, "");
+    EXPECT_EQ(r.stderr_text.find("hats: cannot load the window host: "), 0u) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find(" (the window host passed over)\n"), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(r.stderr_text.find('\n'), r.stderr_text.size() - 1) << "one line: " << r.stderr_text;
+}
+
+// Modules that are not this build's own, each refused before it can do
+// harm (a FIFO would block dlopen for ever; a module of another version, or
+// none of ours, would be called through a factory it does not have; headers
+// that lie were read as a size of 9223372036854776312 bytes): with
+// --terminal in one line and exit code 2, in the automatic choice in one
+// line that says the host was passed over, the run going on headless.
+class DamagedModules : public HostModulesAway {
+protected:
+    void SetUp() override {
+        HostModulesAway::SetUp();
+        built_ = pc::host_module_path("terminal");
+        beside_ = fs::path(copied()).parent_path() / fs::relative(built_, fs::path(bin_path("hats")).parent_path());
+        beside_ = beside_.lexically_normal();
+        fs::create_directories(beside_.parent_path());
+    }
+    // The built module with `from` replaced by `to` (as long) everywhere.
+    std::string patched(const std::string& from, const std::string& to) const {
+        std::string bytes = testing_support::read_file(built_.string());
+        for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1))
+            bytes.replace(at, from.size(), to);
+        return bytes;
+    }
+
+    fs::path built_, beside_;
+};
+
+TEST_F(DamagedModules, AreRefusedInOneLineAndPassedOverByTheAutomaticChoice) {
+    const std::string own_version = PC_HOST_MODULE_VERSION_TEXT;
+    std::string stale_version = own_version;
+    stale_version[0] = stale_version[0] == '9' ? '8' : '9';
+    std::string lying_headers = testing_support::read_file(built_.string());
+    const std::uint64_t far = std::uint64_t{1} << 62;  // e_phoff of a 64-bit ELF header is at byte 32
+    std::memcpy(lying_headers.data() + 32, &far, sizeof far);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "is a FIFO, not a regular file"},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "is a directory, not a regular file"},
+        {"an empty file", [](const fs::path& p) { testing_support::write_file(p.string(), ""); }, ""},
+        {"another library", [](const fs::path& p) { fs::copy_file("/lib/x86_64-linux-gnu/libz.so.1", p); },
+         "is not a module of this program (it says no version)"},
+        {"another version", [&](const fs::path& p) { testing_support::write_file(p.string(), patched(own_version, stale_version)); },
+         "is of another build (version " + stale_version + ", this program " + own_version + ")"},
+        {"headers that lie", [&](const fs::path& p) { testing_support::write_file(p.string(), lying_headers); },
+         "is damaged (its headers say more than any module holds)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(beside_);
+        c.make(beside_);
+        const auto chosen = run_command({copied(), "--terminal"});
+        EXPECT_EQ(chosen.exit_code, 2);
+        EXPECT_EQ(chosen.stderr_text.find("hats: cannot load the terminal host: " + beside_.string()), 0u)
+            << chosen.stderr_text;
+        EXPECT_NE(chosen.stderr_text.find(c.says), std::string::npos) << chosen.stderr_text;
+        EXPECT_EQ(chosen.stderr_text.find('\n'), chosen.stderr_text.size() - 1) << "one line: " << chosen.stderr_text;
+
+        // In a terminal (script(1) gives it one), the automatic choice
+        // passes the terminal host over and runs headless.
+        const auto automatic = run_command({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "TERM=xterm",
+                                            "/usr/bin/script", "-qec", copied() + " --keys 'x100\\n3\\n{wait 100}y'",
+                                            "/dev/null"});
+        EXPECT_EQ(automatic.exit_code, 0) << automatic.stdout_text;
+        EXPECT_EQ(automatic.stdout_text.find("hats: cannot load the terminal host: " + beside_.string()), 0u)
+            << automatic.stdout_text;
+        EXPECT_NE(automatic.stdout_text.find(" (the terminal host passed over)\r\n"), std::string::npos)
+            << automatic.stdout_text;
+    }
 }
 
 TEST_F(HostModulesAway, AProgramStartedThroughALinkFindsItsModules) {

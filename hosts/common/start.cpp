@@ -30,20 +30,29 @@ std::unique_ptr<Host> make(const RegisteredHost& host, Options& options, const P
     return make(options, info, error);
 }
 
+// Says in one line which host the automatic choice passed over, and why.
+void say_passed_over(const RegisteredHost& host, const ProgramInfo& info, const std::string& why) {
+    std::fprintf(stderr, "%s\n", formatted(_("%s: %s (the %s host passed over)"), info.name, why.c_str(), host.name).c_str());
+}
+
 // The first host of the registry that its surroundings call for and that
 // can start here. A host whose module or libraries are missing gives way to
 // the next, and so does one that its entry lets give way (a display that
-// cannot be opened); otherwise its failure is the run's error (a terminal
+// cannot be opened), each said in one line; otherwise its failure is the run's error (a terminal
 // that cannot be taken over, where a run would show nothing).
 std::unique_ptr<Host> chosen_host(Options& options, const ProgramInfo& info, std::string& error) {
     for (const RegisteredHost& host : registered_hosts()) {
         if (!host.entry.chosen_when || (host.entry.detected && !host.entry.detected())) continue;
         const HostFactory make = factory_of(host, error);
-        if (!make) continue;
+        if (!make) {
+            say_passed_over(host, info, error);
+            continue;
+        }
         options.host = host.name;
         std::unique_ptr<Host> made = make(options, info, error);
         if (made) error.clear();  // what the hosts before it said
         if (made || !host.entry.gives_way) return made;
+        say_passed_over(host, info, error);
     }
     if (error.empty()) error = _("no host can run here");
     return nullptr;
