@@ -1,5 +1,6 @@
 // The pixels every painting host sends out: colours from the palette in force,
 // and nearest-pixel scaling that invents no colour.
+#include "frame.h"
 #include "pixels.h"
 
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "enlarge.h"
+#include "frame.h"
 #include "gif_recorder.h"
 #include "machine.h"
 #include "support/gif_play.h"

@@ -219,7 +219,7 @@ void GifRecorder::write_piece(const Picture& picture, const Picture* under, int 
         const int source = e.rows.source_of(y);
         if (y == top || source != e.rows.source_of(y - 1)) {
             source_row(picture, under, source, unchanged, row.data());
-            enlarge_row(row.data(), e.columns, left, width, line.data());
+            map_line(row.data(), e.columns, left, width, [](std::uint8_t v) { return GifPixelType{v}; }, line.data());
         }
         if (!check(EGifPutLine(gif_, line.data(), width), _("a frame"))) return;
     }

@@ -1,7 +1,7 @@
 // An animated GIF of the screen, written as the run goes: each picture with
 // the time it stayed on view. The file holds the screen's own palette
 // indices with the colours of the mode in force (no dithering, no
-// quantising), enlarged exactly (enlarge.h); a frame stores only the
+// quantising), enlarged exactly (frame.h); a frame stores only the
 // rectangle that bounds the pixels whose colour changed, and in it those
 // whose colour stayed are transparent.
 //
@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "enlarge.h"
+#include "frame.h"
 #include "machine.h"
 #include "picture.h"
 

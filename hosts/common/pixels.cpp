@@ -23,18 +23,4 @@ std::vector<std::uint8_t> rgba_pixels(const Picture& picture) {
     return rgba_pixels(picture, PixelRegion{0, 0, picture.width, picture.height});
 }
 
-Picture scaled_picture(const Picture& picture, int width, int height) {
-    Picture out;
-    out.width = width;
-    out.height = height;
-    out.palette = picture.palette;
-    out.index.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    std::uint8_t* to = out.index.data();
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* from = &picture.index[static_cast<std::size_t>(y * picture.height / height) * picture.width];
-        for (int x = 0; x < width; ++x) *to++ = from[x * picture.width / width];
-    }
-    return out;
-}
-
 }  // namespace pc

@@ -1,5 +1,5 @@
 // The screen's picture turned into what the outside world draws: colours
-// instead of palette indices, and other sizes by taking the nearest pixel.
+// instead of palette indices (other sizes are frame.h's).
 // Every host that paints pixels (window, terminal, browser) goes through here,
 // so that all of them show the same colours for the same screen.
 #pragma once
@@ -25,10 +25,5 @@ struct PixelRegion {
 // ImageData all take.
 std::vector<std::uint8_t> rgba_pixels(const Picture& picture, PixelRegion region);
 std::vector<std::uint8_t> rgba_pixels(const Picture& picture);
-
-// The picture scaled to width x height by taking the nearest pixel: flat
-// colours stay flat (no smoothing invents shades in between), and the palette
-// stays the one in force.
-Picture scaled_picture(const Picture& picture, int width, int height);
 
 }  // namespace pc

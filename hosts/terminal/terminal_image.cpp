@@ -6,22 +6,14 @@
 
 #include <algorithm>
 
+#include "frame.h"
 #include "pixels.h"
 
 namespace pc {
 namespace {
 
-// The old monitor showed the 200 rows as tall as 3/4 of the width.
-constexpr int kMonitorWidth = 4, kMonitorHeight = 3;
 // The largest payload of one kitty escape sequence.
 constexpr std::size_t kKittyChunk = 4096;
-
-int nearest_row_scale(int picture_width, int picture_height, int scale_x) {
-    // scale_y nearest to width * scale_x * 3/4 / height, in integers.
-    const long long num = 2LL * picture_width * scale_x * kMonitorHeight;
-    const long long den = 2LL * picture_height * kMonitorWidth;
-    return static_cast<int>(std::max(1LL, (num + den / 2) / den));
-}
 
 std::string deflated(const std::vector<std::uint8_t>& bytes) {
     uLongf size = compressBound(static_cast<uLong>(bytes.size()));
@@ -59,23 +51,16 @@ std::string kitty_command(const std::string& keys, const std::string& payload) {
     return out;
 }
 
+// Rectangle `r` of the picture at the geometry's scale, as R, G, B bytes.
 std::vector<std::uint8_t> rgb_of_rect(const Picture& p, const ImageGeometry& g, const PixelRect& r) {
-    std::vector<std::uint8_t> rgb;
-    rgb.reserve(static_cast<std::size_t>(r.width) * g.scale_x * r.height * g.scale_y * 3);
-    for (int y = r.y; y < r.y + r.height; ++y) {
-        const std::size_t row_start = rgb.size();
-        for (int x = r.x; x < r.x + r.width; ++x) {
-            const Rgb c = pixel_colour(p, p.index[static_cast<std::size_t>(y) * p.width + x]);
-            for (int k = 0; k < g.scale_x; ++k) {
-                rgb.push_back(c.r);
-                rgb.push_back(c.g);
-                rgb.push_back(c.b);
-            }
-        }
-        const std::size_t row_end = rgb.size();
-        for (int k = 1; k < g.scale_y; ++k) rgb.insert(rgb.end(), rgb.begin() + row_start, rgb.begin() + row_end);
-    }
-    return rgb;
+    static_assert(sizeof(Rgb) == 3);
+    const Enlargement e = whole_factors(Size{p.width, p.height}, g.scale_x, g.scale_y);
+    const PixelRegion region{r.x * g.scale_x, r.y * g.scale_y, r.width * g.scale_x, r.height * g.scale_y};
+    std::vector<Rgb> rgb(static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height));
+    map_rows(p, e, region, [&p](std::uint8_t v) { return pixel_colour(p, v); }, rgb.data(),
+             static_cast<std::size_t>(region.width));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(rgb.data());
+    return std::vector<std::uint8_t>(bytes, bytes + rgb.size() * sizeof(Rgb));
 }
 
 }  // namespace
@@ -144,7 +129,7 @@ ImageGeometry image_geometry(int picture_width, int picture_height, const ImageR
         g.scale_x = 0;
         return g;
     }
-    g.scale_y = std::min(nearest_row_scale(picture_width, picture_height, g.scale_x), most_scale_y);
+    g.scale_y = std::min(nearest_row_factor(Size{picture_width, picture_height}, Aspect::Monitor, g.scale_x), most_scale_y);
     g.width = picture_width * g.scale_x;
     g.height = picture_height * g.scale_y;
     g.cols = (g.width + room.cell_width - 1) / room.cell_width;
@@ -155,17 +140,8 @@ ImageGeometry image_geometry(int picture_width, int picture_height, const ImageR
 }
 
 Picture cell_picture(const Picture& picture, const ImageGeometry& g, int cell_width, int cell_height) {
-    Picture cells;
-    cells.width = g.cols * cell_width;
-    cells.height = g.rows * cell_height;
-    cells.palette = picture.palette;
-    cells.index.assign(static_cast<std::size_t>(cells.width) * cells.height, 0);
-    for (int y = 0; y < std::min(g.height, cells.height); ++y) {
-        const std::uint8_t* from = &picture.index[static_cast<std::size_t>(y / g.scale_y) * picture.width];
-        std::uint8_t* to = &cells.index[static_cast<std::size_t>(y) * cells.width];
-        for (int x = 0; x < std::min(g.width, cells.width); ++x) to[x] = from[x / g.scale_x];
-    }
-    return cells;
+    return mapped_picture(picture, whole_factors(Size{picture.width, picture.height}, g.scale_x, g.scale_y),
+                          g.cols * cell_width, g.rows * cell_height);
 }
 
 int sixel_height(int height) { return (height + 5) / 6 * 6; }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "messages.h"
+#include "frame.h"
 #include "pixels.h"
 
 

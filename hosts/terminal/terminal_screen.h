@@ -20,6 +20,7 @@
 
 #include "machine.h"
 #include "picture.h"
+#include "frame.h"
 #include "pixels.h"
 
 namespace pc {

@@ -8,28 +8,6 @@
 
 namespace pc::window {
 
-Size frame_proportions(Size picture, Aspect aspect) {
-    if (aspect == Aspect::Monitor) return Size{4, 3};
-    return picture;
-}
-
-Rect frame_rect(Size output, Size picture, Aspect aspect) {
-    if (output.w <= 0 || output.h <= 0 || picture.w <= 0 || picture.h <= 0) return Rect{};
-    const Size p = frame_proportions(picture, aspect);
-    const std::int64_t ow = output.w, oh = output.h;
-    Rect r;
-    if (ow * p.h <= oh * p.w) {  // the width is the limit
-        r.w = output.w;
-        r.h = static_cast<int>((ow * p.h + p.w / 2) / p.w);
-    } else {
-        r.h = output.h;
-        r.w = static_cast<int>((oh * p.w + p.h / 2) / p.h);
-    }
-    r.x = (output.w - r.w) / 2;
-    r.y = (output.h - r.h) / 2;
-    return r;
-}
-
 Size initial_window_size(Size desktop, Size picture, Aspect aspect) {
     const Size unit = aspect == Aspect::Monitor ? Size{320, 240} : picture;
     const Size room{desktop.w * kDesktopShareTenths / 10, desktop.h * kDesktopShareTenths / 10};
@@ -84,17 +62,13 @@ void enlarged_rows(const Picture& picture, Size factor, RowBand rows, std::vecto
         const Rgb c = pixel_colour(picture, static_cast<std::uint8_t>(v));
         word[static_cast<std::size_t>(v)] = 0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
     }
-    const std::size_t width = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(factor.w);
-    const int top = std::max(rows.top, 0), bottom = std::min(rows.bottom, picture.height);
-    out.resize(width * static_cast<std::size_t>(std::max(bottom - top, 0)) * static_cast<std::size_t>(factor.h));
-    std::uint32_t* to = out.data();
-    for (int y = top; y < bottom; ++y) {
-        const std::uint8_t* from = picture.index.data() + static_cast<std::ptrdiff_t>(y) * picture.width;
-        std::uint32_t* first = to;
-        for (int x = 0; x < picture.width; ++x) to = std::fill_n(to, factor.w, word[from[x]]);
-        // The other rows of the same picture row are copies of the first.
-        for (int k = 1; k < factor.h; ++k) to = std::copy(first, first + width, to);
-    }
+    const Enlargement e = whole_factors(Size{picture.width, picture.height}, factor.w, factor.h);
+    const int top = std::clamp(rows.top, 0, picture.height), bottom = std::clamp(rows.bottom, top, picture.height);
+    const PixelRegion region{0, e.rows.first_output_of(top), e.width(),
+                             e.rows.first_output_of(bottom) - e.rows.first_output_of(top)};
+    out.resize(static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height));
+    map_rows(picture, e, region, [&word](std::uint8_t v) { return word[v]; }, out.data(),
+             static_cast<std::size_t>(region.width));
 }
 
 RowBand frame_rows_showing(RowBand texture_rows, int texture_h, int frame_h) {
@@ -107,7 +81,10 @@ RowBand frame_rows_showing(RowBand texture_rows, int texture_h, int frame_h) {
 }
 
 Size screenshot_size(Size picture, Aspect aspect) {
-    if (aspect == Aspect::Monitor) return Size{1600, 1200};
+    if (aspect == Aspect::Monitor) {
+        const Rect frame = frame_rect(Size{1600, 1600}, picture, aspect);
+        return Size{frame.w, frame.h};
+    }
     const int k = picture.w > 0 ? 1280 / picture.w : 1;
     return Size{picture.w * k, picture.h * k};
 }

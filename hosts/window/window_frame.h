@@ -1,37 +1,22 @@
-// The picture's frame in a window of any size, computed without SDL: the old
-// monitor's 4:3 frame (or square pixels), the black bars around it, the sizes
-// of a new window and of saved pictures, the sharp scaling, and where the
-// blinking text cursor lies.
+// The picture's frame in a window of any size, computed without SDL: the
+// frame (frame.h) and the black bars around it, the sizes of a new window and
+// of saved pictures, the sharp scaling, and where the blinking text cursor
+// lies.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "frame.h"
 #include "options.h"
 #include "picture.h"
 
 namespace pc::window {
 
-struct Size {
-    int w = 0, h = 0;
-    friend bool operator==(Size, Size) = default;
-};
-
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-    friend bool operator==(Rect, Rect) = default;
-};
-
-// The old monitor showed every mode in the same 4:3 frame, so a 640x200 pixel
-// was 2.4 times as tall as wide and a 320x200 pixel 1.2 times. With square
-// pixels the frame has the proportions of the raster itself.
-
-// Width and height of the frame, as a ratio.
-Size frame_proportions(Size picture, Aspect aspect);
-
-// The largest frame of the right proportions inside `output`, centred, the
-// rest left as black bars. Empty when the output is.
-Rect frame_rect(Size output, Size picture, Aspect aspect);
+using pc::frame_proportions;
+using pc::frame_rect;
+using pc::Rect;
+using pc::Size;
 
 // The share of the usable desktop that a new window may take, in tenths.
 inline constexpr int kDesktopShareTenths = 9;
