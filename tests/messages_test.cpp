@@ -6,9 +6,12 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "messages.h"
@@ -240,6 +243,83 @@ TEST(Messages, WindowTitleInItalian) {
         {{"hats - seme 7", 1.0, true, 255, ""}, "hats - seme 7 - programma terminato, codice di uscita 255"},
     };
     for (const auto& c : cases) EXPECT_EQ(pc::window::window_title(c.state), c.title);
+}
+
+// A copy of hats in a folder of the test's own, with a catalogue beside it
+// made from `po` (msgfmt without --check, as a hostile or careless
+// catalogue would be), and another catalogue outside the catalogue folder.
+class CraftedCatalogues : public testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/pc_catalogues_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = name;
+        ASSERT_EQ(std::system(("mkdir -p " + dir_ + "/bin " + dir_ + "/share/locale/it/LC_MESSAGES " + dir_ +
+                               "/elsewhere/LC_MESSAGES && cp " + bin_path("hats") + " " + dir_ + "/bin/hats")
+                                  .c_str()),
+                  0);
+        catalogue("share/locale/it", {{"%s: %s (see --help)", "%s %s %s %s %s %s %s %s %s (vedi)"},
+                                      {"not an option of this program: %s", "%d non e' un'opzione"},
+                                      {"Print this help and exit", "%2$s STAMPA"},
+                                      {"Print the version and exit", "STAMPA LA VERSIONE"}});
+        catalogue("elsewhere", {{"Print this help and exit", "DA FUORI"}});
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    void catalogue(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& texts) {
+        std::ofstream po(dir_ + "/crafted.po");
+        po << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+        for (const auto& [english, translated] : texts) po << "\nmsgid \"" << english << "\"\nmsgstr \"" << translated << "\"\n";
+        po.close();
+        ASSERT_EQ(std::system(("msgfmt -o " + dir_ + "/" + folder + "/LC_MESSAGES/probability-lab.mo " + dir_ + "/crafted.po")
+                                  .c_str()),
+                  0);
+    }
+
+    // `variables`: one or more, separated by spaces.
+    testing_support::RunResult hats(const std::string& variables, const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"/usr/bin/env", "-i", "PATH=/usr/bin:/bin"};
+        std::istringstream words(variables);
+        for (std::string word; words >> word;) argv.push_back(word);
+        argv.push_back(dir_ + "/bin/hats");
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run_command(argv);
+    }
+
+    std::string dir_;
+};
+
+// A translation whose conversions are not the English text's is not used
+// (it ended the run with SIGSEGV); one whose conversions are is.
+TEST_F(CraftedCatalogues, ATranslationIsUsedOnlyWithTheEnglishTextsConversions) {
+    const auto refused = hats("LANG=it", {"--bogus"});
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_EQ(refused.stderr_text, "hats: not an option of this program: --bogus (see --help)\n");
+    const auto help = hats("LANG=it", {"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.stdout_text.find("STAMPA LA VERSIONE"), std::string::npos) << help.stdout_text;
+    EXPECT_EQ(help.stdout_text.find("STAMPA\n"), std::string::npos) << "a conversion where the English has none";
+    EXPECT_NE(help.stdout_text.find("Print this help and exit"), std::string::npos);
+}
+
+// A locale or language name is never a path: a catalogue outside the
+// program's own folder is never read, whichever variable names it.
+TEST_F(CraftedCatalogues, ALocaleNameIsNoPath) {
+    for (const std::string& variable : std::vector<std::string>{"LANG=../../elsewhere", "LC_ALL=../../elsewhere", "LC_MESSAGES=../../elsewhere",
+                                       "LANGUAGE=../../elsewhere", "LANG=../../elsewhere.UTF-8",
+                                       "LANG=C.UTF-8 LANGUAGE=xx:../../elsewhere", "LANG=C.UTF-8 LANGUAGE=../../elsewhere", "LANG=" + dir_ + "/elsewhere"}) {
+        SCOPED_TRACE(variable);
+        const auto help = hats(variable, {"--help"});
+        EXPECT_EQ(help.exit_code, 0);
+        EXPECT_EQ(help.stdout_text.find("DA FUORI"), std::string::npos);
+        EXPECT_NE(help.stdout_text.find("Usage: hats"), std::string::npos);
+    }
+    // The forms of a language name that are one: ll, ll_CC, with a charset
+    // and a modifier.
+    for (const std::string variable : {"LANG=it", "LANG=it_XX", "LANG=it_XX.UTF-8@euro", "LANG=C.UTF-8 LANGUAGE=xx:it"}) {
+        SCOPED_TRACE(variable);
+        EXPECT_NE(hats(variable, {"--help"}).stdout_text.find("STAMPA LA VERSIONE"), std::string::npos);
+    }
 }
 
 TEST(Messages, FormattedReordersAndFillsLongTexts) {
