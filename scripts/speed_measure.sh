@@ -7,7 +7,7 @@
 #     memory and its threads; with SDL's software renderer and with OpenGL
 #     (Mesa's software OpenGL where there is no GPU).
 #  2. galton, 1499 balls at --speed 100 (299.8 s of delays, so 3.0 s): the
-#     run's program time (--stats) and wall time in the headless host with
+#     run's real time on its timeline (--stats) and wall time in the headless host with
 #     --realtime, in the terminal (through script(1), 160x50) and in the
 #     window.
 # Usage: speed_measure.sh BIN_DIR. A Release build gives the figures that
@@ -50,11 +50,12 @@ done
 
 # report HOST START_NS STATS_FILE
 report() {
-    local ms wall
+    local ms real wall
     ms=$(tr -d '\r' <"$3" | sed -n 's/^program time \([0-9]*\) ms.*/\1/p')
+    real=$(tr -d '\r' <"$3" | sed -n 's/^program time .*, real time \([0-9]*\) ms.*/\1/p')
     wall=$((($(now_ns) - $2) / 1000000))
-    awk -v h="$1" -v ms="$ms" -v w="$wall" \
-        'BEGIN { printf "   %-9s program time %d ms (%+.2f%% of 299800), wall %d ms (%+.2f%% of 2998)\n", h, ms, 100 * (ms - 299800) / 299800, w, 100 * (w - 2998) / 2998 }'
+    awk -v h="$1" -v ms="$ms" -v r="$real" -v w="$wall" \
+        'BEGIN { printf "   %-9s program time %d ms (of 299800), real time %d ms (%+.2f%% of 2998), wall %d ms (%+.2f%% of 2998)\n", h, ms, r, 100 * (r - 2998) / 2998, w, 100 * (w - 2998) / 2998 }'
 }
 
 echo "2. galton, 1499 balls at --speed 100:"

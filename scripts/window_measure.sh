@@ -7,7 +7,7 @@
 #  2. hats, 100 trials with 14 friends: no success, the trials are over at
 #     once and hats polls KeyPressed for its final key; CPU over 5 s of that.
 #  3. galton, 100 balls: 1000 flashes of 20 ms, 20.0 s of delays; the run's
-#     program time against 20.0 s plus the drawing, which the headless host
+#     real time on its timeline against 20.0 s plus the drawing, which the headless host
 #     (virtual time, no waiting) measures on its own.
 # Usage: window_measure.sh BIN_DIR [--here]. A Release build gives the
 # figures that count.
@@ -87,7 +87,7 @@ pid=$!
 wait_title "galton - program ended" 60 || echo "   galton did not end"
 close_window galton
 wait $pid
-window_ms=$(sed -n 's/^program time \([0-9]*\) ms.*/\1/p' "$work/galton.err")
+window_ms=$(sed -n 's/^program time .*, real time \([0-9]*\) ms.*/\1/p' "$work/galton.err")
 awk -v w="$window_ms" -v d="$drawing_ms" 'BEGIN {
     printf "   window run %d ms; 20000 ms of delays + %d ms of drawing (headless) = %d ms; off by %+.2f%%\n",
            w, d, 20000 + d, 100 * (w - 20000 - d) / (20000 + d) }'

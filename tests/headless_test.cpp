@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ using testing_support::bin_path;
 using testing_support::run_command;
 using testing_support::unique_temp_path;
 using testing_support::run_headless;
+using testing_support::RunResult;
 
 namespace {
 
@@ -75,6 +77,80 @@ TEST(Headless, KeyPressedWaitsForTheNextScriptedKey) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.text[2].substr(0, 5), "tasto");
     EXPECT_NE(r.stderr_text.find("program time 250 ms"), std::string::npos);
+}
+
+// The figure after `key` in a --stats line; -1 if absent.
+long long FigureAfter(const std::string& text, const std::string& key) {
+    const std::size_t at = text.find(key);
+    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + key.size());
+}
+
+// The same keys and --clock make the same run in real time at any speed and
+// with trials held for --trial-time: the screen, the text, the data and the
+// program time are the virtual run's; the pauses are said beside it, one
+// per trial during which no program time passed. Among the runs: a Break
+// timed by the script, which must stop on the same trial.
+TEST(Headless, TheSameKeysMakeTheSameRunAtEverySpeedAndTrialTime) {
+    struct Case {
+        std::string program, keys;
+    };
+    const Case cases[] = {
+        {"dice", "300\n"},
+        {"hats", "x150\n3\n{wait 9000}{break}"},
+        {"hats", "x120\n7\n{wait 100}y"},
+        {"galton", "\n{wait 500}12\n"},
+    };
+    const std::vector<std::string> clock = {"--stats", "--clock", "10:00:00.00"};
+    const std::vector<std::vector<std::string>> variations = {
+        {"--realtime", "--speed", "100"},
+        {"--realtime", "--speed", "37.5", "--trial-time", "20"},
+        {"--trial-time", "40"},
+    };
+    for (const Case& c : cases) {
+        const RunResult plain = testing_support::run_headless_with_data(c.program, c.keys, clock);
+        ASSERT_FALSE(plain.screen.index.empty()) << c.program;
+        const long long program_ms = FigureAfter(plain.stderr_text, "program time ");
+        EXPECT_NE(plain.stderr_text.find(", trial pauses 0 ms in 0 trials"), std::string::npos) << plain.stderr_text;
+        // A trial took no program time where its row's time did not move;
+        // with Delays only in galton's balls and hats' successes, that is
+        // every dice throw, no ball, and each hats trial without a success.
+        std::size_t untimed = plain.data.size() - 1;
+        if (c.program == "galton") untimed = 0;
+        if (c.program == "hats") {
+            untimed = 0;
+            for (std::size_t i = 1; i < plain.data.size(); ++i) untimed += plain.data[i][1] == "0";
+        }
+        for (const std::vector<std::string>& variation : variations) {
+            std::vector<std::string> args = clock;
+            args.insert(args.end(), variation.begin(), variation.end());
+            const RunResult r = testing_support::run_headless_with_data(c.program, c.keys, args);
+            const std::string what = c.program + " " + c.keys + " with " + variation.back();
+            EXPECT_EQ(r.exit_code, plain.exit_code) << what;
+            EXPECT_EQ(r.screen.index, plain.screen.index) << what;
+            EXPECT_EQ(r.text, plain.text) << what;
+            EXPECT_EQ(r.data, plain.data) << what;
+            EXPECT_EQ(FigureAfter(r.stderr_text, "program time "), program_ms) << what << ": " << r.stderr_text;
+            const auto trial_option = std::find(variation.begin(), variation.end(), "--trial-time");
+            const long long trial_ms = trial_option == variation.end() ? 0 : std::atoll(trial_option[1].c_str());
+            EXPECT_EQ(FigureAfter(r.stderr_text, ", trial pauses "), trial_ms * static_cast<long long>(untimed))
+                << what << ": " << r.stderr_text;
+            EXPECT_EQ(FigureAfter(r.stderr_text, " ms in "), trial_ms ? static_cast<long long>(untimed) : 0)
+                << what << ": " << r.stderr_text;
+        }
+    }
+}
+
+// --trial-time holds a trial in real time, divided by the speed: 200 dice
+// throws of 40 ms at speed 8 last at least 1 s. (How close to 3 s is
+// measured by scripts/trial_time_measure.sh, not here.)
+TEST(Headless, TrialTimeHoldsTheTrialsInRealTime) {
+    const auto started = std::chrono::steady_clock::now();
+    const RunResult r = run_headless("dice", "200\n", {"--realtime", "--speed", "8", "--trial-time", "40", "--stats"});
+    const auto lasted = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_GE(lasted, std::chrono::milliseconds(1000));
+    EXPECT_NE(r.stderr_text.find("program time 0 ms, trial pauses 8000 ms in 200 trials"), std::string::npos)
+        << r.stderr_text;
 }
 
 TEST(Headless, ScreenshotOfEachMode) {

@@ -1,8 +1,10 @@
-// What the native hosts share: scripted keys delivered as the program's clock
-// reaches them, the real-time clock across speed changes, the time of day
-// that Randomize reads after a wait, and the text dump's characters.
+// What the hosts share: scripted keys delivered as the program's clock
+// reaches them, the one timeline of waits and its real clock, the program's
+// time in a host, the time of day that Randomize reads after a wait, and the
+// text dump's characters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -11,9 +13,11 @@
 #include "dumps.h"
 #include "machine.h"
 #include "options.h"
+#include "program_time.h"
 #include "real_clock.h"
 #include "script_feeder.h"
 #include "time_of_day.h"
+#include "timeline.h"
 
 namespace {
 
@@ -56,78 +60,237 @@ TEST(ScriptFeeder, AnEmptyScriptIsExhaustedFromTheStart) {
     EXPECT_EQ(feeder.next_at(), std::nullopt);
 }
 
-// The program clock is real time times the speed; a change of speed applies
-// from the moment of the change, and the time shown does not jump.
-TEST(RealClock, ASpeedChangeKeepsTheTimeAndChangesOnlyItsRate) {
-    pc::RealClock clock(1000.0);
-    std::this_thread::sleep_for(20ms);
-    const std::uint64_t fast = clock.now_ms();
-    EXPECT_GE(fast, 20'000u) << "20 ms of real time at speed 1000";
-    clock.set_speed(1.0);
-    EXPECT_EQ(clock.speed(), 1.0);
-    const std::uint64_t slow = clock.now_ms();
-    EXPECT_GE(slow, fast) << "the clock never runs back";
-    EXPECT_LT(slow, fast + 1000) << "slowing down keeps what the fast clock showed, without jumping ahead";
+// --- The one timeline ------------------------------------------------------
+
+// A run of Delays with a little work between them and each wake late (a
+// browser's timer, a sleep rounded up) lasts its program time divided by the
+// speed: the lateness does not add up.
+TEST(Timeline, ARunOfDelaysLastsItsProgramTimeDividedByTheSpeed) {
+    struct Case {
+        double speed, work_ms, late_ms;
+    };
+    for (const Case c : {Case{1, 0.3, 1.5}, Case{100, 0.02, 0.1}, Case{0.5, 2.0, 4.0}, Case{3, 0, 0}}) {
+        pc::Timeline t(c.speed);
+        t.start(0);
+        double now = 0;
+        for (int i = 0; i < 1000; ++i) {
+            now += c.work_ms;
+            t.wait_program_time(now, 20);
+            now = std::max(now, t.wait_end()) + c.late_ms;
+            t.end_wait(now);
+        }
+        const double ideal = 20000 / c.speed;
+        EXPECT_NEAR(now, ideal, c.work_ms + c.late_ms + 1e-6) << "speed " << c.speed;
+        EXPECT_EQ(t.program_ms(), 20000u) << "speed " << c.speed;
+    }
 }
 
-TEST(RealClock, ProgramTimeMapsToRealTimeAtTheSpeedInForce) {
+// What a Delay makes up for is at most kMostLatenessMadeUpMs: hats' 2 s
+// pause after a long piece of work still lasts at least 1.9 s, and a stall
+// is not paid back by rushing.
+TEST(Timeline, NoWaitIsShortenedByMoreThanTheMostMadeUp) {
+    pc::Timeline t;
+    t.start(0);
+    t.wait_program_time(0, 20);
+    t.end_wait(20);
+    t.wait_program_time(5020, 2000);  // 5 s of work since
+    EXPECT_DOUBLE_EQ(t.wait_end() - 5020, 2000 - pc::Timeline::kMostLatenessMadeUpMs);
+    t.end_wait(6920);
+    t.wait_program_time(6950, 2000);  // 30 ms of work: made up whole
+    EXPECT_DOUBLE_EQ(t.wait_end(), 8920);
+    t.end_wait(8925);  // woke 5 ms late
+    EXPECT_EQ(t.program_ms(), 4020u);
+    t.wait_program_time(8935, 20);
+    EXPECT_DOUBLE_EQ(t.wait_end(), 8940) << "a Delay ends 20 ms after the end of the one before";
+}
+
+// The speed keys change what is left of a wait; what passed stays.
+TEST(Timeline, ASpeedChangeStretchesWhatIsLeftOfAWait) {
+    pc::Timeline t(1);
+    t.start(0);
+    t.wait_program_time(0, 1000);
+    t.set_speed(400, 4);
+    EXPECT_DOUBLE_EQ(t.wait_end(), 400 + 600 / 4.0);
+    t.set_speed(450, 0.5);
+    EXPECT_DOUBLE_EQ(t.wait_end(), 450 + (600 - 200) / 0.5);
+    t.end_wait(t.wait_end());
+    EXPECT_EQ(t.program_ms(), 1000u) << "the Delay is program time in full, whatever the speed";
+    t.set_speed(2000, 2);  // between waits, 750 ms after the end of the last
+    t.wait_program_time(2000, 100);
+    EXPECT_DOUBLE_EQ(t.wait_end(), 2000 - pc::Timeline::kMostLatenessMadeUpMs + 50);
+}
+
+// A wait a person ends is program time as long as it lasted, at the speed,
+// and the next Delay counts from the key; a key that a person types while
+// the program waits for a scripted one ends the wait with the time so far.
+TEST(Timeline, AWaitForAPersonLastsAsLongAsItDid) {
+    pc::Timeline t(2);
+    t.start(0);
+    t.wait_for_person(500);
+    EXPECT_EQ(t.wait_end(), pc::Timeline::kNever);
+    t.end_wait(1500);
+    EXPECT_EQ(t.program_ms(), 2000u);
+    t.wait_program_time(1500, 1000);
+    EXPECT_DOUBLE_EQ(t.wait_end(), 2000);
+    t.end_wait(1600);  // a key came
+    EXPECT_EQ(t.program_ms(), 2200u);
+    t.wait_program_time(1600, 20);
+    EXPECT_DOUBLE_EQ(t.wait_end(), 1610) << "counts from the key";
+}
+
+// A trial's pause lies on the timeline (chained to the Delay before it,
+// divided by the speed) and is no program time.
+TEST(Timeline, APauseIsOnTheTimelineButNotProgramTime) {
+    pc::Timeline t(4);
+    t.start(0);
+    t.wait_program_time(0, 400);
+    t.end_wait(t.wait_end() + 3);  // woke 3 ms late
+    t.pause(103, 40);
+    EXPECT_DOUBLE_EQ(t.wait_end(), 110);
+    t.end_wait(110);
+    t.pause(110, 40);
+    t.end_wait(120);
+    EXPECT_EQ(t.program_ms(), 400u);
+    EXPECT_EQ(t.paused_ms(), 80u);
+    EXPECT_EQ(t.pauses(), 2u);
+}
+
+// The real clock of a native host stands still while the run is stopped
+// (Ctrl+Z), and goes on from where it stood.
+TEST(RealClock, APauseIsNoRealTimeOfTheRun) {
     pc::RealClock clock;
-    clock.set_speed(4.0);
-    const std::uint64_t now = clock.now_ms();
-    const double span_ms =
-        std::chrono::duration<double, std::milli>(clock.real_time_of(now + 4000) - clock.real_time_of(now)).count();
-    EXPECT_NEAR(span_ms, 1000.0, 0.001)
-        << "4 s of program time at speed 4 is 1 s of real time";
-    EXPECT_LE(clock.real_time_of(0), pc::RealClock::Steady::now()) << "a moment already past is due now";
-
-    const auto before = pc::RealClock::Steady::now();
-    const auto due = clock.delay_end(1000);
-    const auto after = pc::RealClock::Steady::now();
-    EXPECT_GE(due - before, 250ms) << "the first Delay counts from its call";
-    EXPECT_LE(due - after, 250ms);
+    std::this_thread::sleep_for(5ms);
+    clock.pause();
+    const double paused = clock.now_ms();
+    EXPECT_GE(paused, 5.0);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(clock.now_ms(), paused);
+    clock.go_on();
+    EXPECT_LT(clock.now_ms(), paused + 20) << "the 30 ms stopped are not counted";
+    const auto at = clock.steady_of(clock.now_ms() + 1000);
+    EXPECT_GE(at - pc::RealClock::Steady::now(), 990ms);
+    EXPECT_EQ(clock.steady_of(pc::Timeline::kNever), pc::RealClock::Steady::time_point::max());
 }
 
-// Delays keep to one timeline: a wait that ends late, or work between two
-// delays, is made up in the next delay, up to a bound.
-TEST(RealClock, DelaysFollowOneAnotherOnOneTimeline) {
-    using Steady = pc::RealClock::Steady;
-    pc::RealClock clock(100.0);
-    const Steady::time_point first = clock.delay_end(20);
-    EXPECT_EQ(clock.delay_end(20) - first, 200us) << "Delay(20) at speed 100, shorter than any tick";
-    EXPECT_EQ(clock.delay_end(20) - first, 400us);
+// --- Program time in a host ------------------------------------------------
 
-    clock.set_speed(1.0);
-    const Steady::time_point due = clock.delay_end(20);
-    std::this_thread::sleep_until(due + 10ms);  // woke 10 ms late
-    EXPECT_EQ(clock.delay_end(20) - due, 20ms) << "the lateness is made up";
+// A host whose waits wake late by a varying amount, at a chosen speed: what
+// the program sees (which keys, at which wait, at which program time) must
+// not depend on either.
+class LateHost final : public pc::ProgramTime::Waits {
+public:
+    explicit LateHost(double poll_ms, unsigned seed = 1) : poll_ms_(poll_ms), seed_(seed) {}
+    double real_ms() override { return now_; }
+    double poll_real_ms() const override { return poll_ms_; }
+    void wait_real(const pc::Machine& m, pc::KeyPort&, const pc::Timeline& t, bool until_key) override {
+        ++waits;
+        if (until_key && m.key_waiting()) return;
+        seed_ = seed_ * 1103515245u + 12345u;
+        now_ = std::max(now_, t.wait_end()) + (seed_ >> 16) % 7;  // 0 to 6 ms late
+    }
+    void work(double ms) { now_ += ms; }
+    int waits = 0;
 
-    std::this_thread::sleep_for(pc::RealClock::kMostLatenessMadeUp + 50ms);
-    const Steady::time_point before = Steady::now();
-    const Steady::time_point held_up = clock.delay_end(20);
-    const Steady::time_point after = Steady::now();
-    EXPECT_GE(held_up, before - pc::RealClock::kMostLatenessMadeUp + 20ms) << "a long hold-up is made up only in part";
-    EXPECT_LE(held_up, after - pc::RealClock::kMostLatenessMadeUp + 20ms);
+private:
+    double now_ = 0;
+    double poll_ms_;
+    unsigned seed_;
+};
 
-    clock.restart_delay_timeline();
-    const Steady::time_point read_at = Steady::now();
-    EXPECT_GE(clock.delay_end(20) - read_at, 20ms) << "after a key was read, a Delay counts from its call";
+// What the program saw: at each step, the program time and the keys in the
+// machine.
+struct Seen {
+    std::uint64_t program_ms;
+    std::size_t keys;
+    bool broken;
+    friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+std::vector<Seen> run_script(const pc::KeyScript& script, double speed, double poll_ms, unsigned seed) {
+    pc::ProgramTime time(script, speed, 40);
+    LateHost host(poll_ms, seed);
+    pc::Machine m;
+    pc::KeyPort port(m);
+    time.start(0);
+    std::vector<Seen> seen;
+    // Notes what the program sees, then reads the keys.
+    const auto note = [&] {
+        seen.push_back({time.program_ms(), m.keys_waiting(), m.break_pending()});
+        while (m.key_waiting()) m.pop_key();
+    };
+    time.wait_for_key(m, port, host, pc::KeyWait::Read);  // the first prompt
+    note();
+    for (int i = 0; i < 30; ++i) {  // trials: a Delay in some, work in all
+        host.work(3);
+        if (i % 4 == 0) time.delay(m, port, host, 20);
+        time.trial_finished(m, port, host);
+        note();
+    }
+    while (!m.break_pending()) {  // a KeyPressed loop at the end, keys read as they come
+        time.wait_for_key(m, port, host, pc::KeyWait::Poll);
+        while (m.key_waiting()) m.pop_key();
+    }
+    note();
+    return seen;
 }
 
-// A stopped clock stands still (the host's housekeeping at the end of a run
-// is no program time); going on from a time starts it again.
-TEST(RealClock, AStoppedClockStandsStillUntilItGoesOn) {
-    pc::RealClock clock(1000.0);
-    std::this_thread::sleep_for(5ms);
-    clock.stop();
-    const std::uint64_t stopped = clock.now_ms();
-    EXPECT_GE(stopped, 5'000u) << "stopping keeps the time the clock had reached";
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(clock.now_ms(), stopped) << "20 ms of real time at speed 1000 after the stop";
+TEST(ProgramTime, TheSameKeysReachTheProgramAtTheSamePointsAtEverySpeed) {
+    pc::KeyScript script;
+    script.keys = {key_at(0, '1'), key_at(0, '\r'), key_at(30, 'a'), key_at(110, 'b'), break_at(3000)};
+    const std::vector<Seen> headless = run_script(script, 1, pc::Timeline::kNever, 1);
+    ASSERT_EQ(headless.front(), (Seen{0, 2, false})) << "the keys written for the start come at the first read";
+    EXPECT_EQ(headless[1], (Seen{20, 0, false})) << "'a' not before its time";
+    EXPECT_EQ(headless[5], (Seen{40, 1, false})) << "'a' at the end of the first Delay that reached its time";
+    EXPECT_EQ(headless[2], (Seen{20, 0, false})) << "trials with no Delay take no program time";
+    EXPECT_EQ(headless.back(), (Seen{3000, 0, true})) << "the Break when the polls reached its time";
+    for (const double speed : {0.5, 1.0, 7.0, 100.0}) {
+        for (const double poll_ms : {10.0, 16.0, 33.0}) {
+            EXPECT_EQ(run_script(script, speed, poll_ms, static_cast<unsigned>(speed * poll_ms)), headless)
+                << "speed " << speed << ", polls of " << poll_ms << " ms";
+        }
+    }
+}
 
-    clock.go_on_from(0);
-    EXPECT_LT(clock.now_ms(), 5'000u) << "going on from 0 starts the clock afresh";
-    std::this_thread::sleep_for(5ms);
-    EXPECT_GE(clock.now_ms(), 5'000u) << "and it runs again";
+// A trial during which no program time passed is held for the trial pause;
+// one with a Delay in it is not.
+TEST(ProgramTime, OnlyATrialThatTookNoProgramTimeIsHeld) {
+    const pc::KeyScript none;
+    pc::ProgramTime time(none, 2, 40);
+    LateHost host(10);
+    pc::Machine m;
+    pc::KeyPort port(m);
+    time.start(0);
+    EXPECT_TRUE(time.trial_finished(m, port, host));
+    EXPECT_EQ(host.waits, 1);
+    EXPECT_NEAR(host.real_ms(), 20, 7) << "40 ms at speed 2";
+    time.delay(m, port, host, 100);
+    EXPECT_FALSE(time.trial_finished(m, port, host));
+    EXPECT_EQ(host.waits, 2) << "no pause after a trial with a Delay";
+    EXPECT_TRUE(time.trial_finished(m, port, host));
+    EXPECT_EQ(time.program_ms(), 100u);
+    EXPECT_EQ(time.timeline().paused_ms(), 80u);
+
+    pc::ProgramTime unpaused(none, 1, 0);
+    LateHost quiet(10);
+    EXPECT_TRUE(unpaused.trial_finished(m, port, quiet)) << "the rule holds with no pause (the recording's)";
+    EXPECT_EQ(quiet.waits, 0);
+}
+
+// Scripted keys never arrive before their time, even where the program is
+// busy (its output) rather than waiting: only the end of a wait gives them.
+TEST(ProgramTime, ScriptedKeysComeOnlyAtTheEndOfAWait) {
+    pc::KeyScript script;
+    script.keys = {key_at(0, '1'), break_at(0)};
+    pc::ProgramTime time(script, 100, 0);
+    LateHost host(16);
+    pc::Machine m;
+    pc::KeyPort port(m);
+    time.start(0);
+    host.work(5000);
+    EXPECT_EQ(m.keys_waiting(), 0u);
+    time.delay(m, port, host, 1);
+    EXPECT_EQ(m.keys_waiting(), 1u);
+    EXPECT_TRUE(m.break_pending());
 }
 
 TEST(TimeOfDay, TheStartIsTheClockOptionWhenGiven) {

@@ -574,12 +574,13 @@ def run_suspend(tmux, bin_dir):
     grid = headless_grid(bin_dir, "galton", "30\n")
     check_runs_at_cells(picture_lines(tmux.capture(name)), grid, only=[[c.isdigit() for c in r] for r in grid],
                         what="galton's counts after fg")
-    program_ms = int(re.search(r"program time (\d+) ms", read_file(stats)).group(1))
+    # The run's time on its timeline: the stop is no part of it.
+    real_ms = int(re.search(r"program time \d+ ms, .*, real time (\d+) ms", read_file(stats)).group(1))
     headless_ms = int(re.search(r"program time (\d+) ms", subprocess.run(
         [os.path.join(bin_dir, "galton"), "--headless", "--stats", "--keys", "30\n"],
         capture_output=True, text=True).stderr).group(1))
-    check(program_ms < headless_ms + 1500, "the stop counted as program time: %d ms against %d ms headless" % (
-        program_ms, headless_ms))
+    check(real_ms < headless_ms + 1500, "the stop counted as the run's time: %d ms against %d ms headless" % (
+        real_ms, headless_ms))
 
 
 def run_paste_after_the_end(tmux, bin_dir):
@@ -699,11 +700,11 @@ def run_program_time_on_a_silent_terminal(tmux, bin_dir):
     env["TERM"] = "xterm-256color"
     stderr, wall_ms = run_on_a_pty([os.path.join(bin_dir, "dice"), "--terminal", "--stats", "--clock", "10:00:00.00",
                                     "--keys", "200\n"], env)
-    found = re.search(r"program time (\d+) ms", stderr)
+    found = re.search(r"program time \d+ ms, .*, real time (\d+) ms", stderr)
     check(found and "no answer from the terminal" in stderr, "the run's figures: %r" % stderr)
     unasked_ms = QUERY_TIMEOUT_MS + DISCARD_QUIET_MS
     check(int(found.group(1)) <= wall_ms - unasked_ms,
-          "program time %s ms of a process of %.0f ms: the %d ms of the query and the end are counted" % (
+          "real time %s ms of a process of %.0f ms: the %d ms of the query and the end are counted" % (
               found.group(1), wall_ms, unasked_ms))
 
 

@@ -54,6 +54,9 @@ TEST(WebAddress, WhatEachOptionSets) {
     // The ends of the speed's range, and empty pieces that say nothing.
     EXPECT_DOUBLE_EQ(parsed("speed=0.1").speed, 0.1);
     EXPECT_DOUBLE_EQ(parsed("&&speed=100&").speed, 100.0);
+    EXPECT_EQ(parsed("").trial_time_ms, 0u);
+    EXPECT_EQ(parsed("trial=40").trial_time_ms, 40u);
+    EXPECT_EQ(parsed("trial=60000").trial_time_ms, 60000u);
 }
 
 TEST(WebAddress, RefusedWithTheFaultAndTheOption) {
@@ -66,6 +69,9 @@ TEST(WebAddress, RefusedWithTheFaultAndTheOption) {
         {"speed=0.09", AddressFault::Malformed, "speed"},
         {"speed=100.5", AddressFault::Malformed, "speed"},
         {"speed=", AddressFault::Malformed, "speed"},
+        {"trial=60001", AddressFault::Malformed, "trial"},
+        {"trial=-1", AddressFault::Malformed, "trial"},
+        {"trial=4.5", AddressFault::Malformed, "trial"},
         {"speed", AddressFault::Malformed, "speed"},
         {"speed=1e1", AddressFault::Malformed, "speed"},
         {"speed=inf", AddressFault::Malformed, "speed"},

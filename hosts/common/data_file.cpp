@@ -27,9 +27,9 @@ public:
     void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override { shown_->delay(m, keys, ms); }
     void wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) override { shown_->wait_for_key(m, keys, kind); }
 
-    void trial_finished(const Machine& m, std::span<const TrialValue> row) override {
+    void trial_finished(const Machine& m, KeyPort& keys, std::span<const TrialValue> row) override {
         write_line(trial_row_text(row));
-        shown_->trial_finished(m, row);
+        shown_->trial_finished(m, keys, row);
     }
 
     // The file goes into place as soon as the program has ended, before a

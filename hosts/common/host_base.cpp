@@ -11,7 +11,7 @@
 namespace pc {
 
 HostBase::HostBase(const Options& options, const ProgramInfo& info)
-    : options_(options), info_(info), feeder_(options_.keys), clock_(options.speed),
+    : options_(options), info_(info), time_(options_.keys, options.speed, options.trial_time_ms),
       start_of_day_(start_time_of_day(options)) {
     if (options_.record_path.empty()) return;
     recording_ = std::make_unique<Recording>(info_.name, options_.record_trial_ms);
@@ -30,62 +30,40 @@ std::string HostBase::lesson_name() const {
 }
 
 void HostBase::start_program_clock() {
-    clock_.go_on_from(0);
+    clock_.restart();
+    time_.start(clock_.now_ms());
     start_of_day_ = start_time_of_day(options_);
 }
-
-void HostBase::trial_finished(const Machine& m, std::span<const TrialValue>) {
-    if (recording_) recording_->trial_finished(m);
-}
-
-void HostBase::record_delay(const Machine& m, std::uint64_t ms) {
-    if (recording_) recording_->pass(m, ms);
-}
-
-void HostBase::key_wait_ended(const Machine& m, const KeyWaitStart& start) {
-    if (!recording_) return;
-    if (start.script_keys_left == 0) {
-        recording_->pass(m, program_ms() - start.program_ms);
-    } else if (feeder_.undelivered() < start.script_keys_left) {
-        recording_->pass_until(m, *feeder_.last_delivered_at());
-    }
-}
-
-namespace {
-
-// How far in script time keys may be given: with no recording, as far as the
-// clock has come; recording, as far as the recording has come, or in a wait
-// for a key up to the next key's time.
-std::optional<std::uint64_t> script_limit(const Recording* recording, const ScriptFeeder& feeder, bool waiting_for_key) {
-    if (!recording) return std::nullopt;
-    const std::optional<std::uint64_t> next = feeder.next_at();
-    if (waiting_for_key && next) return std::max(*next, recording->program_ms());
-    return recording->program_ms();
-}
-
-}  // namespace
 
 void HostBase::end_if_signalled() const {
     if (const int sig = ending_signal()) throw ProgramEnd{128 + sig};
 }
 
-void HostBase::deliver_script_keys(KeyPort& keys, bool waiting_for_key) {
-    if (ended_) return;
-    const std::optional<std::uint64_t> limit = script_limit(recording_.get(), feeder_, waiting_for_key);
-    feeder_.deliver_due(keys, limit ? std::min(*limit, program_ms()) : program_ms());
+// The recording is told the program time that passed, with the screen as
+// the program left it when it began to wait. A wait that an ending signal
+// cut short ends the run.
+void HostBase::delay(const Machine& m, KeyPort& keys, std::uint64_t ms) {
+    end_if_signalled();
+    time_.delay(m, keys, *this, ms);
+    end_if_signalled();
+    if (recording_) recording_->pass_until(m, program_ms());
 }
 
-std::optional<std::uint64_t> HostBase::next_script_key_at(bool waiting_for_key) const {
-    if (ended_) return std::nullopt;
-    const std::optional<std::uint64_t> next = feeder_.next_at();
-    const std::optional<std::uint64_t> limit = script_limit(recording_.get(), feeder_, waiting_for_key);
-    if (next && limit && *next > *limit) return std::nullopt;
-    return next;
+void HostBase::wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) {
+    end_if_signalled();
+    time_.wait_for_key(m, keys, *this, kind);
+    end_if_signalled();
+    if (recording_) recording_->pass_until(m, program_ms());
+}
+
+void HostBase::trial_finished(const Machine& m, KeyPort& keys, std::span<const TrialValue>) {
+    const bool took_no_time = time_.trial_finished(m, keys, *this);
+    end_if_signalled();
+    if (recording_ && took_no_time) recording_->show_trial(m);
 }
 
 // The recording ends first: its last picture is the one the dumps show.
 int HostBase::finish_run(const Machine& m, int exit_code, const std::string& host_figures) {
-    ended_ = true;
     const bool recorded = !recording_ || recording_->finish(m);
     const bool dumped = write_requested_dumps(m, options_, info_.name);
     if (options_.stats) {
@@ -96,8 +74,14 @@ int HostBase::finish_run(const Machine& m, int exit_code, const std::string& hos
                                  static_cast<unsigned long long>(recording_->frames()));
         }
         figures += formatted(_(", host %s"), options_.host.c_str());  // the registry's name
+        const Timeline& timeline = time_.timeline();
         std::fprintf(stderr, "%s\n",
-                     formatted(_("program time %llu ms%s"), static_cast<unsigned long long>(program_ms()), figures.c_str())
+                     formatted(_("program time %llu ms, trial pauses %llu ms in %llu trials, real time %llu ms%s"),
+                               static_cast<unsigned long long>(program_ms()),
+                               static_cast<unsigned long long>(timeline.paused_ms()),
+                               static_cast<unsigned long long>(timeline.pauses()),
+                               static_cast<unsigned long long>(std::llround(std::max(0.0, real_ms()))),
+                               figures.c_str())
                          .c_str());
     }
     return dumped && recorded ? exit_code : 2;

@@ -33,8 +33,14 @@ const char* record_help() {
 }
 
 const char* record_trial_help() {
-    return _("In the recording, a trial during which no program time passed lasts MS ms (0 to 60000, default 40; 0: "
-             "program time alone); the recording lasts the program time plus that");
+    return _("In the recording, a trial during which no program time passed lasts MS ms (0 to 60000; default: "
+             "--trial-time when given, else 40; 0: program time alone); the recording lasts the program time plus that");
+}
+
+const char* trial_time_help() {
+    return _("A finished trial during which no program time passed stays on view MS ms (0 to 60000, divided by "
+             "--speed) before the next begins, so that a class can watch a fast experiment; 0, the default, keeps "
+             "the program's own pace. Not program time: the keys, the data and the program time stay the same");
 }
 
 // The hosts that the automatic choice can take, in its order.
@@ -89,7 +95,7 @@ std::string parse_error_text(const CLI::App& app, const CLI::ParseError& error) 
 
 struct RawOptions {
     std::string keys, keys_file, clock, speed, aspect = "monitor", seed;
-    std::string record_trial, record_scale, record_speed;
+    std::string trial_time, record_trial, record_scale, record_speed;
     std::string terminal_graphics = "auto", terminal_symbols = "narrow";
 };
 
@@ -154,6 +160,7 @@ int refuse_one_file_twice(const char* program, const CLI::App& app, const Option
 // The recording's numbers, in digits as every number option is.
 int take_recording_numbers(const char* program, const CLI::App& app, const RawOptions& raw, Options& o) {
     std::uint64_t n = 0;
+    if (app.count("--trial-time") > 0 && app.count("--record-trial") == 0) o.record_trial_ms = o.trial_time_ms;
     if (app.count("--record-trial") > 0) {
         if (!parse_decimal_integer(raw.record_trial, 60000, n)) {
             return refuse(program, formatted(_("--record-trial: '%s' is not a whole number from 0 to 60000"),
@@ -243,6 +250,14 @@ int finish_options(const char* program, CLI::App& app, const RawOptions& raw, Op
         return refuse(program,
                       formatted(_("--speed: '%s' is not a number from 0.1 to 100 (digits and a point)"), raw.speed.c_str()));
     }
+    if (app.count("--trial-time") > 0) {
+        std::uint64_t ms = 0;
+        if (!parse_decimal_integer(raw.trial_time, 60000, ms)) {
+            return refuse(program,
+                          formatted(_("--trial-time: '%s' is not a whole number from 0 to 60000"), raw.trial_time.c_str()));
+        }
+        o.trial_time_ms = ms;
+    }
     if (raw.aspect == "square") o.aspect = Aspect::Square;
     else if (raw.aspect != "monitor") return refuse(program, formatted(_("--aspect: '%s' is not monitor or square"), raw.aspect.c_str()));
 
@@ -283,6 +298,7 @@ ParseOutcome parse_options(int argc, char** argv, const ProgramInfo& program) {
     app.add_option("--clock", raw.clock, _("Time of day at the start, for the random seed"))->type_name("HH:MM:SS.hh");
     app.add_flag("--realtime", o.realtime, _("Headless: wait in real time rather than virtual time"));
     app.add_option("--speed", raw.speed, _("Run the program's clock K times faster (0.1 to 100)"))->type_name("K");
+    app.add_option("--trial-time", raw.trial_time, trial_time_help())->type_name("MS");
     app.add_option("--screenshot", o.screenshot_path, _("At the end, write the screen as an indexed PNG"))
         ->type_name(_("FILE.png"));
     app.add_option("--text", o.text_path, _("At the end, write the 80x25 character grid as UTF-8 text"))
@@ -303,7 +319,8 @@ ParseOutcome parse_options(int argc, char** argv, const ProgramInfo& program) {
     app.add_option("--terminal-symbols", raw.terminal_symbols,
                    _("Terminal symbols: narrow (block and box characters, default) or wide (also sextants)"))
         ->type_name("narrow|wide");
-    app.add_flag("--stats", o.stats, _("At the end, write the program time used to standard error"));
+    app.add_flag("--stats", o.stats,
+                 _("At the end, write the program time used and the trials' pauses (--trial-time) to standard error"));
     CLI::Option* seed = app.add_option("--seed", raw.seed,
                                        _("Start the random generator from N (0 to 4294967295) instead of its fixed "
                                          "start; 'random' draws N and says which"))

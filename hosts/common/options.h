@@ -32,6 +32,7 @@ struct Options {
     std::string text_path;                 // character grid at the end (empty: none)
     Aspect aspect = Aspect::Monitor;        // the window's pixels, and the recording's
     std::string record_path;               // animated GIF of the run (empty: none)
+    std::uint64_t trial_time_ms = 0;       // a trial that takes no program time is shown so long (0: not held)
     std::uint64_t record_trial_ms = 40;    // a trial that takes no program time, in the recording
     int record_scale = 1;                  // the recording's frame, 1 to 4 times 640 x 480
     bool record_loop = false;              // the recording plays again and again

@@ -1,47 +1,35 @@
 #include "real_clock.h"
 
-#include <algorithm>
+#include <cmath>
 
 namespace pc {
 
-std::uint64_t RealClock::now_ms() const {
-    if (stopped_) return base_program_ms_;
-    const double real_ms = std::chrono::duration<double, std::milli>(Steady::now() - base_real_).count();
-    return base_program_ms_ + static_cast<std::uint64_t>(real_ms * speed_);
+void RealClock::restart() {
+    started_ = Steady::now();
+    paused_ = false;
 }
 
-RealClock::Steady::time_point RealClock::real_time_of(std::uint64_t program_ms) const {
-    if (program_ms <= base_program_ms_) return base_real_;
-    const double real_ms = static_cast<double>(program_ms - base_program_ms_) / speed_;
-    return base_real_ + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double, std::milli>(real_ms));
+double RealClock::now_ms() const {
+    const Steady::time_point now = paused_ ? paused_at_ : Steady::now();
+    return std::chrono::duration<double, std::milli>(now - started_).count();
 }
 
-RealClock::Steady::time_point RealClock::delay_end(std::uint64_t program_ms) {
-    const Steady::time_point now = Steady::now();
-    const bool restarted = last_delay_end_ == Steady::time_point::min();
-    const Steady::time_point start = restarted ? now : std::max(last_delay_end_, now - kMostLatenessMadeUp);
-    const double real_ms = static_cast<double>(program_ms) / speed_;
-    last_delay_end_ = start + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double, std::milli>(real_ms));
-    return last_delay_end_;
+RealClock::Steady::time_point RealClock::steady_of(double ms) const {
+    if (!std::isfinite(ms)) return Steady::time_point::max();
+    return started_ + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double, std::milli>(ms));
 }
 
-void RealClock::set_speed(double speed) {
-    base_program_ms_ = now_ms();
-    base_real_ = Steady::now();
-    speed_ = speed;
+void RealClock::pause() {
+    if (paused_) return;
+    paused_ = true;
+    paused_at_ = Steady::now();
 }
 
-void RealClock::go_on_from(std::uint64_t program_ms) {
-    base_program_ms_ = program_ms;
-    base_real_ = Steady::now();
-    stopped_ = false;
-    restart_delay_timeline();
-}
-
-void RealClock::stop() {
-    base_program_ms_ = now_ms();
-    base_real_ = Steady::now();
-    stopped_ = true;
+// The start moves on by the pause: the clock goes on from where it stood.
+void RealClock::go_on() {
+    if (!paused_) return;
+    paused_ = false;
+    started_ += Steady::now() - paused_at_;
 }
 
 }  // namespace pc

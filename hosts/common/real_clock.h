@@ -1,48 +1,34 @@
-// The program's clock in a real-time host: real time since the start, run
-// `speed` times faster; the speed may change while the clock runs.
+// Real time in a real-time host: milliseconds since the run's clock started,
+// not counting the pauses (a run stopped by Ctrl+Z), which are no part of
+// the program's timeline.
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 
 namespace pc {
 
 class RealClock {
 public:
     using Steady = std::chrono::steady_clock;
-    explicit RealClock(double speed = 1.0) : speed_(speed), base_real_(Steady::now()) {}
-    std::uint64_t now_ms() const;
-    // The real moment at which the program clock reaches `program_ms`.
-    Steady::time_point real_time_of(std::uint64_t program_ms) const;
-    // The real moment a Delay of `program_ms` called now ends. Delays one
-    // after another keep to one timeline: each ends `program_ms / speed`
-    // after the end of the one before, so that a wait that woke late (a
-    // sleep rounded up to the host's tick, a picture drawn) and the work
-    // between delays are made up in the next ones, and a run of delays lasts
-    // its program time divided by the speed. Made up is at most
-    // kMostLatenessMadeUp, so that a run held up for long goes on at its pace
-    // rather than rushing.
-    Steady::time_point delay_end(std::uint64_t program_ms);
-    // The next Delay counts from its call: the program waited for a key.
-    void restart_delay_timeline() { last_delay_end_ = Steady::time_point::min(); }
-    static constexpr std::chrono::milliseconds kMostLatenessMadeUp{100};
-    // From now on the clock runs at `speed`; the time it shows does not jump.
-    void set_speed(double speed);
-    double speed() const { return speed_; }
-    // Goes on from `program_ms` now: the clock stood still since it read that
-    // (a suspended run).
-    void go_on_from(std::uint64_t program_ms);
-    // From now on the clock stands still: the run is over, and what the host
-    // does after it (the last picture, giving the terminal back) is not the
-    // program's time.
-    void stop();
+    RealClock() : started_(Steady::now()) {}
+
+    // Starts again from 0 now.
+    void restart();
+    // Milliseconds since the start, less the pauses; while paused, where the
+    // pause began.
+    double now_ms() const;
+    // The steady moment at which the clock shows `ms`, if it is not paused
+    // before; time_point::max() for a moment that never comes.
+    Steady::time_point steady_of(double ms) const;
+    // A pause begins and ends: the clock stands still between.
+    void pause();
+    void go_on();
+    bool paused() const { return paused_; }
 
 private:
-    double speed_;
-    bool stopped_ = false;
-    Steady::time_point base_real_;
-    std::uint64_t base_program_ms_ = 0;
-    Steady::time_point last_delay_end_ = Steady::time_point::min();
+    Steady::time_point started_;
+    bool paused_ = false;
+    Steady::time_point paused_at_{};
 };
 
 }  // namespace pc

@@ -36,10 +36,7 @@ void Recording::pass_until(const Machine& m, std::uint64_t at_ms) {
     if (at_ms > program_ms_) pass(m, at_ms - program_ms_);
 }
 
-void Recording::trial_finished(const Machine& m) {
-    if (program_ms_ == last_trial_end_ms_) show(m, trial_ms_);
-    last_trial_end_ms_ = program_ms_;
-}
+void Recording::show_trial(const Machine& m) { show(m, trial_ms_); }
 
 bool Recording::finish(const Machine& m) {
     if (failed_) return false;

@@ -6,9 +6,9 @@
 //
 // Trials that take no program time (a throw of the dice, most hats trials)
 // would leave no trace in such a timeline; a trial during which no program
-// time passed is given `trial_ms` of its own in the recording, with the
-// screen as the trial left it. The recording lasts the program time plus
-// those.
+// time passed (the host's timeline says which) is given `trial_ms` of its own
+// in the recording, with the screen as the trial left it. The recording
+// lasts the program time plus those.
 //
 // The file is written as the run goes, through an OutputFile: a write error
 // stops the recording with one line on standard error and removes the
@@ -34,10 +34,11 @@ public:
     bool start(const std::string& path, const RecordFormat& format);
     // `ms` of program time pass with the screen as it is now.
     void pass(const Machine& m, std::uint64_t ms);
-    // The program waited for a key that the script gives at `at_ms`.
+    // Program time has reached `at_ms`, the screen as it is now.
     void pass_until(const Machine& m, std::uint64_t at_ms);
-    // A trial is over, its last output on the screen.
-    void trial_finished(const Machine& m);
+    // A trial during which no program time passed is over, its last output
+    // on the screen.
+    void show_trial(const Machine& m);
     // Takes the last picture and completes the file; false when the
     // recording failed at any point (said on standard error once).
     bool finish(const Machine& m);
@@ -59,7 +60,6 @@ private:
     std::unique_ptr<GifRecorder> recorder_;
     bool failed_ = false;
     std::uint64_t program_ms_ = 0;          // program time, as the headless host counts it
-    std::uint64_t last_trial_end_ms_ = 0;   // program time at the end of the last trial
     std::uint64_t length_ms_ = 0;
     std::uint64_t frames_ = 0;
 };

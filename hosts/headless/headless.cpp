@@ -1,11 +1,12 @@
 // The headless host: no display, no terminal. Keys come from the script,
 // time is virtual unless --realtime asks for the real one, and the final
-// screen goes to the files that --screenshot and --text name.
+// screen goes to the files that --screenshot and --text name. Virtual time
+// is the timeline's with a real clock that jumps to the end of each wait:
+// the run is the one every other host makes of the same keys, at once.
 #include <algorithm>
 #include <cstdio>
 
 #include "fatal_signals.h"
-
 #include "host_base.h"
 #include "host_factories.h"
 #include "messages.h"
@@ -14,41 +15,24 @@ namespace pc {
 namespace {
 
 // How long a KeyPressed poll that finds no key lets pass in real time.
-constexpr std::uint64_t kPollMs = 10;
+constexpr double kPollMs = 10;
 
 class HeadlessHost final : public HostBase {
 public:
-    HeadlessHost(const Options& options, const ProgramInfo& info) : HostBase(options, info) {}
+    HeadlessHost(const Options& options, const ProgramInfo& info) : HostBase(options, info) {
+        start_program_clock();
+    }
 
     void present(const Machine&, KeyPort&) override { end_if_signalled(); }
-
-    void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override {
-        end_if_signalled();
-        record_delay(m, ms);
-        if (options_.realtime) {
-            sleep_unless_ending(clock_.delay_end(ms));
-            end_if_signalled();
-            feeder_.deliver_due(keys, program_ms());
-        } else {
-            wait_until(keys, virtual_ms_ + ms);
-        }
-    }
 
     // With no key left in the script nothing can ever arrive: the run is over.
     void wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) override {
         end_if_signalled();
-        if (kind == KeyWait::Read) clock_.restart_delay_timeline();
-        if (feeder_.deliver_due(keys, program_ms())) return;
-        const std::optional<std::uint64_t> next = feeder_.next_at();
-        if (!next) {
+        if (time_.script().exhausted()) {
             stalled_ = true;
             throw ProgramEnd{124};
         }
-        std::uint64_t until = *next;
-        if (options_.realtime && kind == KeyWait::Poll) until = std::min(until, program_ms() + kPollMs);
-        const KeyWaitStart start = key_wait_starts();
-        wait_until(keys, until);
-        key_wait_ended(m, start);
+        HostBase::wait_for_key(m, keys, kind);
     }
 
     int finish(const Machine& m, int exit_code) override {
@@ -62,19 +46,16 @@ public:
     }
 
 private:
-    std::uint64_t program_ms() const override { return options_.realtime ? clock_.now_ms() : virtual_ms_; }
+    double real_ms() override { return options_.realtime ? HostBase::real_ms() : virtual_real_ms_; }
 
-    void wait_until(KeyPort& keys, std::uint64_t deadline_ms) {
-        if (options_.realtime) {
-            sleep_unless_ending(clock_.real_time_of(deadline_ms));
-            end_if_signalled();
-        } else {
-            virtual_ms_ = std::max(virtual_ms_, deadline_ms);
-        }
-        feeder_.deliver_due(keys, program_ms());
+    double poll_real_ms() const override { return options_.realtime ? kPollMs : Timeline::kNever; }
+
+    void wait_real(const Machine&, KeyPort&, const Timeline& timeline, bool) override {
+        if (options_.realtime) sleep_unless_ending(wait_end(timeline));  // an ending signal ends the run after it
+        else virtual_real_ms_ = std::max(virtual_real_ms_, timeline.wait_end());
     }
 
-    std::uint64_t virtual_ms_ = 0;
+    double virtual_real_ms_ = 0;
     bool stalled_ = false;
 };
 

@@ -9,7 +9,7 @@
 // is shown. In a terminal larger than the picture, the picture stands in
 // the middle with the PC's black border around it, as on a monitor. Keys
 // come from the terminal in raw mode and from the key script;
-// time is real (RealClock, --speed). At the end the last picture stays, the
+// time is the run's timeline (--speed). At the end the last picture stays, the
 // prompt returns below it and the terminal is as it was.
 #include <poll.h>
 #include <unistd.h>
@@ -151,23 +151,8 @@ public:
         if (now >= next_frame_ && now - last_wait_end_ >= kFrameInterval && may_draw(m)) draw(m);
     }
 
-    void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override {
-        record_delay(m, ms);
-        wait(m, keys, clock_.delay_end(ms), false);
-    }
-
-    void wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) override {
-        if (kind == KeyWait::Read) clock_.restart_delay_timeline();
-        const KeyWaitStart start = key_wait_starts();
-        const Steady::time_point until = kind == KeyWait::Read ? Steady::time_point::max() : Steady::now() + kFrameInterval;
-        waiting_for_key_ = true;
-        wait(m, keys, until, true);
-        waiting_for_key_ = false;
-        key_wait_ended(m, start);
-    }
-
     int finish(const Machine& m, int exit_code) override {
-        clock_.stop();  // the last picture and the terminal given back take no program time
+        clock_.pause();  // the last picture and the terminal given back are no part of the run's time
         if (ending_signal() == SIGHUP) {
             // The terminal is gone: nothing is written to it or waited for.
             device_.drop_queued();
@@ -199,29 +184,28 @@ public:
     }
 
 private:
+    double poll_real_ms() const override { return std::chrono::duration<double, std::milli>(kFrameInterval).count(); }
+
     // The one waiting loop: keeps the screen up to date, takes keys from the
-    // terminal and the script, follows resizes, and sleeps in poll() until
-    // the next thing to do. Returns at `until`, or with `until_key` as soon
-    // as a key or a Break is in the machine.
-    void wait(const Machine& m, KeyPort& keys, Steady::time_point until, bool until_key) {
+    // terminal, follows resizes, and sleeps in poll() until the next thing to
+    // do. Returns at the end of the timeline's wait (which Ctrl+Z moves on by
+    // the time stopped), or with `until_key` as soon as a key or a Break is
+    // in the machine.
+    void wait_real(const Machine& m, KeyPort& keys, const Timeline& timeline, bool until_key) override {
         struct NoteEnd {
             Steady::time_point& at;
             ~NoteEnd() { at = Steady::now(); }
         } note_end{last_wait_end_};
-        Steady::duration suspended_before = suspended_;
         for (;;) {
             end_if_signalled();
             deliver_keys(keys);
             take_events();
-            if (suspended_ != suspended_before && until != Steady::time_point::max()) {
-                until += suspended_ - suspended_before;  // a pause in the program's time
-                suspended_before = suspended_;
-            }
+            const Steady::time_point until = wait_end(timeline);
             const Steady::time_point now = Steady::now();
             if (now >= next_frame_ && may_draw(m)) draw(m);
             if (until_key && (m.key_waiting() || m.break_pending())) return;
             if (now >= until) return;
-            if (until_key && input_closed_ && feeder_.exhausted() && until == Steady::time_point::max()) {
+            if (until_key && input_closed_ && time_.script().exhausted() && until == Steady::time_point::max()) {
                 throw ProgramEnd{128 + SIGHUP};  // the terminal is gone: no key can ever come
             }
             sleep_for_input(next_wake(m, until));
@@ -231,9 +215,6 @@ private:
     Steady::time_point next_wake(const Machine& m, Steady::time_point until) const {
         Steady::time_point t = until;
         if (needs_draw(m) && !device_.output_busy()) t = std::min(t, next_frame_);
-        if (const std::optional<std::uint64_t> next = next_script_key_at(waiting_for_key_)) {
-            t = std::min(t, clock_.real_time_of(*next));
-        }
         if (decoder_.pending()) t = std::min(t, escape_deadline_);
         return t;
     }
@@ -286,7 +267,6 @@ private:
             else if (in.is_suspend) suspend_run();
             else keys.push_key(in.key);
         }
-        deliver_script_keys(keys, waiting_for_key_);
     }
 
     // --- the terminal's own events --------------------------------------------
@@ -303,13 +283,11 @@ private:
     // the program's clock stands still until the shell continues it, and the
     // whole screen is drawn again.
     void suspend_run() {
-        const std::uint64_t program_ms = clock_.now_ms();
-        const Steady::time_point stopped = Steady::now();
+        clock_.pause();
         device_.flush(kSuspendFlushTimeout);
         device_.drop_queued();
         device_.suspend();
-        clock_.go_on_from(program_ms);
-        suspended_ += Steady::now() - stopped;
+        clock_.go_on();
         size_ = device_.size();
         canvas_.shown.kind = ShownScreen::Kind::Unknown;
     }
@@ -396,7 +374,6 @@ private:
     std::vector<TermInput> typed_;  // keys read, not yet in the machine
     Steady::time_point escape_deadline_{};
     bool input_closed_ = false;
-    bool waiting_for_key_ = false;  // in wait_for_key: the scripted keys of the next time may come
 
     TerminalCanvas canvas_;
     std::uint64_t drawn_version_ = 0;
@@ -404,7 +381,6 @@ private:
     Steady::time_point next_frame_{};
     Steady::time_point last_wait_end_{};
     Steady::time_point next_input_check_{};
-    Steady::duration suspended_{};  // the time spent stopped by Ctrl+Z
     std::uint64_t bells_sounded_ = 0;
     std::uint64_t pictures_ = 0;
     std::uint64_t bytes_written_ = 0;

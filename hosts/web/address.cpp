@@ -30,6 +30,11 @@ bool parse_speed(const std::string& value, Options& options, std::size_t&) {
     return parse_decimal_in_range(value, "0.1", "100", options.speed);
 }
 
+// ?trial=MS, as --trial-time: a whole number from 0 to 60000.
+bool parse_trial(const std::string& value, Options& options, std::size_t&) {
+    return parse_decimal_integer(value, 60000, options.trial_time_ms);
+}
+
 // ?seed=N or ?seed=random, as --seed.
 bool parse_seed_option(const std::string& value, Options& options, std::size_t&) {
     std::uint32_t seed = 0;
@@ -49,6 +54,7 @@ constexpr AddressOption kAddressOptions[] = {
     {"keys", parse_keys},
     {"clock", parse_clock},
     {"speed", parse_speed},
+    {"trial", parse_trial},
     {"seed", parse_seed_option},
 };
 constexpr std::size_t kOptionCount = sizeof(kAddressOptions) / sizeof(kAddressOptions[0]);

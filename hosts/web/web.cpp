@@ -1,5 +1,6 @@
 // The browser host: the screen on the page's <canvas>, keys from the page,
-// time from the page's clock of visible time. The programs block (Delay, key
+// the program's time on the one timeline of every host (program_time.h),
+// whose real time is the page's clock of visible time. The programs block (Delay, key
 // reads, KeyPressed polls); Asyncify turns every wait here into a return to
 // the browser's event loop, so the page keeps painting and taking keys while a
 // program waits or works. Every run is a fresh instance of this module (the
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,11 +21,10 @@
 
 #include "address.h"
 #include "font8x8.h"
-#include "pace.h"
 #include "picture.h"
 #include "pixels.h"
 #include "run.h"
-#include "script_feeder.h"
+#include "program_time.h"
 #include "start.h"
 #include "time_of_day.h"
 #include "utf8.h"
@@ -116,16 +117,19 @@ std::string grid_row_text(const Machine& m, int row) {
     return line;
 }
 
-class WebHost final : public Host {
+class WebHost final : public Host, ProgramTime::Waits {
 public:
     WebHost(const Options& options, const char* data_columns)
-        : options_(options), feeder_(options_.keys), start_of_day_(start_time_of_day(options_)),
-          start_visible_ms_(web_visible_ms()), data_(std::string(data_columns) + "\n") {}
-
-    TimeOfDay time_of_day() override {
-        return time_of_day_after(start_of_day_, static_cast<std::uint64_t>(program_ms()));
+        : options_(options), time_(options_.keys, options_.speed, options_.trial_time_ms),
+          start_of_day_(start_time_of_day(options_)), start_visible_ms_(web_visible_ms()),
+          data_(std::string(data_columns) + "\n") {
+        time_.start(real_ms());
     }
 
+    TimeOfDay time_of_day() override { return time_of_day_after(start_of_day_, time_.program_ms()); }
+
+    // Keys typed on the page reach the machine while the program is busy;
+    // scripted keys only at the end of a wait, as in every host.
     void present(const Machine& m, KeyPort& keys) override {
         say_running();
         if (web_visible_ms() - last_turn_ms_ < kFrameMs) return;
@@ -136,32 +140,24 @@ public:
     void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override {
         say_running();
         read_rows_.reset();
-        // From the call: the painting is part of the Delay, as the PC's
-        // screen cost its program nothing.
-        const double deadline = pace_.deadline(program_ms(), static_cast<double>(ms));
-        show(m);
-        for (double left = deadline - program_ms(); left > 0; left = deadline - program_ms()) {
-            give_page_a_turn(keys, left / options_.speed);
-        }
-        pace_.woke(deadline, program_ms());
+        time_.delay(m, keys, *this, ms);
     }
 
     void wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) override {
-        show(m);
-        take_keys(keys);
         if (kind == KeyWait::Poll) {
             poll(m, keys);
             return;
         }
         polled_version_.reset();
+        show(m);
         say_key_read(m);
-        pace_.forgive();
-        while (!key_or_break(m)) give_page_a_turn(keys, real_ms_to_next_scripted_key());
+        time_.wait_for_key(m, keys, *this, KeyWait::Read);
     }
 
-    void trial_finished(const Machine&, std::span<const TrialValue> row) override {
+    void trial_finished(const Machine& m, KeyPort& keys, std::span<const TrialValue> row) override {
         data_ += trial_row_text(row);
         data_ += '\n';
+        time_.trial_finished(m, keys, *this);
     }
 
     int finish(const Machine& m, int exit_code) override {
@@ -172,7 +168,24 @@ public:
     }
 
 private:
-    double program_ms() const { return (web_visible_ms() - start_visible_ms_) * options_.speed; }
+    // Real time for the timeline: the page's visible time, which stands
+    // still while the tab is hidden.
+    double real_ms() override { return web_visible_ms() - start_visible_ms_; }
+
+    double poll_real_ms() const override { return kFrameMs; }
+
+    // The painting is part of the wait, as the PC's screen cost its program
+    // nothing.
+    void wait_real(const Machine& m, KeyPort& keys, const Timeline& timeline, bool until_key) override {
+        show(m);
+        take_typed_keys(keys);
+        for (;;) {
+            if (until_key && key_or_break(m)) return;
+            const double left = timeline.wait_end() - real_ms();
+            if (left <= 0) return;
+            give_page_a_turn(keys, std::isfinite(left) ? left : -1);
+        }
+    }
 
     static bool key_or_break(const Machine& m) { return m.key_waiting() || m.break_pending(); }
 
@@ -201,40 +214,29 @@ private:
     // A KeyPressed that found no key. A program that polls again with
     // nothing new on its screen (hats at its end) can see nothing but a key
     // until one comes: it waits for a key or the script's next, as a key read
-    // does, and costs nothing meanwhile. One that changed its screen since
-    // the last poll is at work: it gets a frame's time, as a Delay would.
+    // does, and costs nothing meanwhile (the program time is the same: a
+    // poll lets time pass up to the next scripted key). One that changed its
+    // screen since the last poll is at work: it gets a frame's time.
     void poll(const Machine& m, KeyPort& keys) {
-        if (key_or_break(m)) return;
         const bool idle = polled_version_ == m.version();
         polled_version_ = m.version();
         read_rows_.reset();
-        if (!idle) {
-            give_page_a_turn(keys, std::min(kFrameMs, real_ms_to_next_scripted_key()));
-            return;
+        if (idle) {
+            web_waiting("idle");
+            waiting_said_ = true;
         }
-        web_waiting("idle");
-        waiting_said_ = true;
-        give_page_a_turn(keys, real_ms_to_next_scripted_key());
-    }
-
-    // Real milliseconds until the key script's next key is due; negative
-    // (wait for ever) when the script has no more keys.
-    double real_ms_to_next_scripted_key() const {
-        const std::optional<std::uint64_t> next = feeder_.next_at();
-        if (!next) return -1;
-        return std::max(0.0, (static_cast<double>(*next) - program_ms()) / options_.speed);
+        time_.wait_for_key(m, keys, *this, idle ? KeyWait::Read : KeyWait::Poll);
     }
 
     void give_page_a_turn(KeyPort& keys, double timeout_ms) {
         web_wait(timeout_ms);
         last_turn_ms_ = web_visible_ms();
-        take_keys(keys);
+        take_typed_keys(keys);
     }
 
     // Keys reach the machine at the program's next host call, the moment the
     // PC's keyboard would have put them into its buffer.
-    void take_keys(KeyPort& keys) {
-        feeder_.deliver_due(keys, static_cast<std::uint64_t>(program_ms()));
+    void take_typed_keys(KeyPort& keys) {
         for (int packed = web_next_key(); packed >= 0; packed = web_next_key()) {
             enter_typed_ = enter_typed_ || packed == kEnterKey;
             pass_page_key(packed, keys);
@@ -290,10 +292,9 @@ private:
     }
 
     const Options options_;
-    ScriptFeeder feeder_;
+    ProgramTime time_;
     const TimeOfDay start_of_day_;
     const double start_visible_ms_;
-    DelayPace pace_;
     double last_turn_ms_ = 0;
     bool painted_ = false;
     std::uint64_t painted_version_ = 0;

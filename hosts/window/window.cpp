@@ -245,37 +245,6 @@ public:
         if (now - std::max(last_paint_, busy_since_) >= refresh_interval_ && !is_painted(m)) paint(m);
     }
 
-    // The end is fixed at the call, so that painting the picture counts as
-    // part of the delay.
-    void delay(const Machine& m, KeyPort& keys, std::uint64_t ms) override {
-        Steady::time_point end = clock_.delay_end(ms);
-        record_delay(m, ms);
-        start_wait(m, keys);
-        double speed = clock_.speed();
-        while (Steady::now() < end) {
-            wait_a_while(m, keys, end);
-            // The speed keys shorten or stretch what is left of the wait.
-            if (clock_.speed() != speed) {
-                const Steady::time_point now = Steady::now();
-                end = now + std::chrono::duration_cast<Steady::duration>((end - now) * (speed / clock_.speed()));
-                speed = clock_.speed();
-            }
-        }
-        busy_since_ = Steady::now();
-    }
-
-    void wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) override {
-        if (kind == KeyWait::Read) clock_.restart_delay_timeline();
-        const KeyWaitStart start = key_wait_starts();
-        waiting_for_key_ = true;
-        start_wait(m, keys);
-        const Steady::time_point end = kind == KeyWait::Poll ? Steady::now() + refresh_interval_ : Steady::time_point::max();
-        while (!m.key_waiting() && !m.break_pending() && Steady::now() < end) wait_a_while(m, keys, end);
-        waiting_for_key_ = false;
-        busy_since_ = Steady::now();
-        key_wait_ended(m, start);
-    }
-
     // A run that a signal or the close button ended closes the window; any
     // other end keeps the last picture.
     int finish(const Machine& m, int exit_code) override {
@@ -298,6 +267,18 @@ private:
 
     // --- Waiting ----------------------------------------------------------
 
+    // The end is the timeline's, fixed at the call, so that painting the
+    // picture counts as part of the wait; the speed keys move it.
+    void wait_real(const Machine& m, KeyPort& keys, const Timeline& timeline, bool until_key) override {
+        start_wait(m, keys);
+        while (!(until_key && (m.key_waiting() || m.break_pending())) && Steady::now() < wait_end(timeline)) {
+            wait_a_while(m, keys, wait_end(timeline));
+        }
+        busy_since_ = Steady::now();
+    }
+
+    double poll_real_ms() const override { return std::chrono::duration<double, std::milli>(refresh_interval_).count(); }
+
     // Shows the picture the program leaves on the screen as it starts to
     // wait, at most once a refresh of the display: waits shorter than that
     // (a fast speed) leave the painting to a later one.
@@ -312,8 +293,8 @@ private:
 
     Steady::time_point next_paint() const { return last_paint_ + refresh_interval_; }
 
-    // Sleeps until `end`, or less when a key, the blink, a notice or a
-    // scripted key needs the host sooner; then deals with what came.
+    // Sleeps until `end`, or less when a key, the blink or a notice needs
+    // the host sooner; then deals with what came.
     void wait_a_while(const Machine& m, KeyPort& keys, Steady::time_point end) {
         SDL_Event e;
         if (wait_for_event(std::min(end, next_wake(m)), e)) handle(e, m, keys);
@@ -324,7 +305,6 @@ private:
     Steady::time_point next_wake(const Machine& m) const {
         Steady::time_point wake = Steady::time_point::max();
         if (!is_painted(m)) wake = next_paint();
-        if (const auto next = next_script_key_at(waiting_for_key_)) wake = std::min(wake, clock_.real_time_of(*next));
         if (m.cursor_visible()) {
             wake = std::min(wake, started_ + std::chrono::milliseconds(window::next_cursor_change(ms_since_start())));
         }
@@ -335,11 +315,12 @@ private:
 
     // --- Events -----------------------------------------------------------
 
-    // Takes in everything that has arrived: scripted keys due, the window's
-    // events, the bells written; a closed window ends the run like a Break.
+    // Takes in everything that has arrived: the window's events (keys typed,
+    // which go into the machine at once), the bells written; a closed window
+    // ends the run like a Break. Scripted keys come at the end of a wait, on
+    // the program's time.
     void service(const Machine& m, KeyPort& keys) {
         last_service_ = Steady::now();
-        deliver_script_keys(keys, waiting_for_key_);
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e, m, keys);
         ring_bells(m);
@@ -387,8 +368,8 @@ private:
             case WindowCommand::SpeedUp:
             case WindowCommand::SpeedDown:
                 if (title_.ended) break;
-                clock_.set_speed(window::next_speed(clock_.speed(), c == WindowCommand::SpeedUp));
-                title_.speed = clock_.speed();
+                set_speed(window::next_speed(speed(), c == WindowCommand::SpeedUp));
+                title_.speed = speed();
                 video_->set_title(window::window_title(title_));
                 break;
         }
@@ -523,7 +504,6 @@ private:
     FrameKey painted_;
     bool repaint_ = true;
     bool closed_ = false;
-    bool waiting_for_key_ = false;  // in wait_for_key: the scripted keys of the next time may come
     std::uint64_t bells_heard_ = 0;
     std::uint64_t frames_ = 0;
     struct KeyArrival {

@@ -49,8 +49,10 @@ public:
     // then block as `kind` says, passing on keys (or the Break). Never spins.
     virtual void wait_for_key(const Machine& m, KeyPort& keys, KeyWait kind) = 0;
     // A trial is over and its last output is on the machine's screen. Changes
-    // nothing; a host that records or logs the run listens.
-    virtual void trial_finished(const Machine&, std::span<const TrialValue>) {}
+    // nothing on the machine; a host that records or logs the run listens, and
+    // one that shows the run may hold the picture for a while (as a Delay
+    // would, passing on keys) without its being program time.
+    virtual void trial_finished(const Machine&, KeyPort&, std::span<const TrialValue>) {}
     // The run is over: keep the picture, restore the terminal, write dumps.
     // Returns the process's exit code (normally `exit_code`).
     virtual int finish(const Machine& m, int exit_code) = 0;

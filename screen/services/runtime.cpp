@@ -84,8 +84,8 @@ std::int32_t Trunc(Real x) { return pc::real_to_int_trunc(x); }
 std::int32_t Round(Real x) { return pc::real_to_int_round(x); }
 
 void ReportTrial(std::initializer_list<pc::TrialValue> row) {
-    const pc::ThePc& p = the_pc();
-    p.host->trial_finished(p.machine, std::span<const pc::TrialValue>(row.begin(), row.size()));
+    pc::ThePc& p = the_pc();
+    p.host->trial_finished(p.machine, p.keys, std::span<const pc::TrialValue>(row.begin(), row.size()));
 }
 
 void Halt(int code) { throw pc::ProgramEnd{code}; }

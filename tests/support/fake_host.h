@@ -48,7 +48,7 @@ public:
         port.push_key(keys.front());
         keys.pop_front();
     }
-    void trial_finished(const pc::Machine& m, std::span<const pc::TrialValue> row) override {
+    void trial_finished(const pc::Machine& m, pc::KeyPort&, std::span<const pc::TrialValue> row) override {
         record(HostCall::TrialFinished, m);
         trials.emplace_back(row.begin(), row.end());
     }
