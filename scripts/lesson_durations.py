@@ -4,9 +4,10 @@
 Each run is made without a window (no real waiting), and its length read from
 the program's own --stats: the program time (its pauses: the 2 s after each
 success of hats, the 20 ms flashes of a galton ball) and, for the column of
---trial-time, the time that the finished trials without any pause of their own
-are shown for (the same rule a recording follows, so that the recording's
-length in --stats is exactly that sum).
+--trial-time, the trials' pauses beside it: the time that the finished trials
+without any pause of their own are shown for (the rule a recording follows
+too). --stats writes them as
+  program time P ms, trial pauses Q ms in N trials, real time R ms, ...
 
   scripts/lesson_durations.py BIN_DIR              print the tables, both languages
   scripts/lesson_durations.py BIN_DIR --check F..  exit 1 if a guide's tables are not current
@@ -20,7 +21,6 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 
 TRIAL_TIME_MS = 40
 
@@ -41,20 +41,18 @@ HEADERS = {
 }
 
 
-def stats_of(bin_dir, program, keys, record_trial):
+def stats_of(bin_dir, program, keys, trial_time):
     """(program time, program time plus the pauses) in ms, from --stats."""
-    with tempfile.TemporaryDirectory() as work:
-        args = [os.path.join(bin_dir, program), "--headless", "--keys", keys + "y",
-                "--stats", "--record", os.path.join(work, "run.gif"),
-                "--record-trial", str(record_trial), "--clock", "10:00:00.00"]
-        env = dict(os.environ, LC_ALL="C", LANGUAGE="")
-        done = subprocess.run(args, capture_output=True, text=True, env=env)
+    args = [os.path.join(bin_dir, program), "--headless", "--keys", keys + "y",
+            "--stats", "--trial-time", str(trial_time), "--clock", "10:00:00.00"]
+    env = dict(os.environ, LC_ALL="C", LANGUAGE="")
+    done = subprocess.run(args, capture_output=True, text=True, env=env)
     if done.returncode != 0:
         sys.exit("%s: exit %d: %s" % (" ".join(args), done.returncode, done.stderr.strip()))
-    match = re.search(r"program time (\d+) ms, recording (\d+) ms", done.stderr)
+    match = re.search(r"program time (\d+) ms, trial pauses (\d+) ms in \d+ trials", done.stderr)
     if not match:
         sys.exit("%s: no program time in --stats: %r" % (program, done.stderr))
-    return int(match.group(1)), int(match.group(2))
+    return int(match.group(1)), int(match.group(1)) + int(match.group(2))
 
 
 def spoken(ms, lang):
