@@ -11,15 +11,18 @@ string(REPLACE "," ";" LANGUAGES "${LANGUAGES}")
 
 # The comment is the summary, as the catalogues know it; its first letter is
 # made a capital once every language is in.
-list(JOIN KEYWORDS ";" keywords)
 list(JOIN CATEGORIES ";" categories)
+set(keywords "")
+if(KEYWORDS)
+  list(JOIN KEYWORDS ";" keywords)
+  set(keywords "Keywords=${keywords};\n")
+endif()
 set(entry "[Desktop Entry]
 Type=Application
 Name=${TITLE}
 GenericName=Probability Lesson
 Comment=${SUMMARY}
-Keywords=${keywords};
-Exec=${PROGRAM} --window
+${keywords}Exec=${PROGRAM} --window
 Icon=${ICON}
 Terminal=false
 Categories=${categories};

@@ -6,7 +6,8 @@
 # headless run with --screenshot, then for every size the crop that
 # PROSE_DIR/icon_crops.txt gives ("size x y across down": size/across by
 # size/down screen pixels from x, y, each made an across by down block), or
-# the middle of the screen at the smallest whole factor where it has none. A
+# where it has none, at the smallest whole factor, the square from the top
+# left corner of what the screen shows (its title, most often). A
 # program with no pictogram has crops at every size. The 640x200 screen's
 # pixels are tall on the old monitor, so a crop may be scaled twice as much
 # downwards as across.
@@ -25,6 +26,10 @@ screen=$outdir/$name-screen.png
 read -r width height <<SIZE
 $("$identify" -format '%w %h' "$screen")
 SIZE
+# Where what the screen shows begins: the box that -trim would keep, WxH+X+Y.
+shown=$("$convert" "$screen" -format '%@' info:)
+shown=${shown#*+}
+shown_x=${shown%%+*} shown_y=${shown#*+}
 pictogram=$prose/icon.xpm
 crops=$prose/icon_crops.txt
 
@@ -40,7 +45,9 @@ crop_for() {
   factor=1
   while [ $((height * factor)) -lt "$1" ]; do factor=$((factor * 2)); done
   side=$(($1 / factor))
-  echo $(((width - side) / 2)) $(((height - side) / 2)) $factor $factor
+  x=$((shown_x < width - side ? shown_x : width - side))
+  y=$((shown_y < height - side ? shown_y : height - side))
+  echo $x $y $factor $factor
 }
 
 # -sample repeats pixels (no smoothing); -strip leaves out the dates that

@@ -326,6 +326,9 @@ def check_window_added(root, app_id):
                f"{entry.name}: {validated.stdout}{validated.stderr}")
         keys = desktop_keys(entry)
         for key in DESKTOP_KEYS_IN_BOTH_LANGUAGES:
+            if key == "Keywords" and not row(p)["keywords"]:
+                expect(key not in keys, f"{entry.name} has {key}, its row none")
+                continue
             expect(keys.get(key) and keys.get(f"{key}[it]"), f"{entry.name} lacks {key} or {key}[it]")
         wanted = {"Exec": f"{p} --window", "Icon": f"{app_id}.{p}", "Terminal": "false",
                   "Categories": "".join(c + ";" for c in row(p)["categories"]), "Type": "Application",
