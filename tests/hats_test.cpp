@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,6 +13,7 @@
 
 #include "support/models.h"
 #include "support/program_run.h"
+#include "support/text_checks.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ using testing_support::blanks;
 using testing_support::kTimedOut;
 using testing_support::RunResult;
 using testing_support::run_headless;
+using testing_support::all_digits;
+using testing_support::all_hex_digits;
 
 
 const std::string kTrialsPrompt = "NUMERO DELLE PROVE... 100 -   ";
@@ -160,6 +163,18 @@ TEST(HatsPrompts, TwoNumbersOnOneLine) {
     EXPECT_EQ(r.cells(66, 4, 4), "150 ");
 }
 
+// "Runtime error 106 at SSSS:OOOO." in the row, its address in hexadecimal.
+bool ShowsRuntimeError106(const std::string& row) {
+    const std::string lead = "Runtime error 106 at ";
+    for (std::size_t at = row.find(lead); at != std::string::npos; at = row.find(lead, at + 1)) {
+        const std::string_view address = std::string_view(row).substr(at + lead.size(), 10);
+        if (address.size() == 10 && all_hex_digits(address.substr(0, 4)) && address[4] == ':' &&
+            all_hex_digits(address.substr(5, 4)) && address[9] == '.')
+            return true;
+    }
+    return false;
+}
+
 struct BadEntryCase {
     const char* keys;
     int message_row;  // where the cursor stands when the entry is read
@@ -169,12 +184,11 @@ TEST(HatsPrompts, NonNumberEndsWithRuntimeError106) {
     const BadEntryCase cases[] = {
         {"xabc\n", 9}, {"x12a\n", 9}, {"x2147483648\n", 9}, {"x-\n", 9}, {"x100\n3x\n", 11}, {"x100 $g\n", 10},
     };
-    const std::regex message(R"(Runtime error 106 at [0-9A-Fa-f]{4}:[0-9A-Fa-f]{4}\.)");
     for (const BadEntryCase& c : cases) {
         const RunResult r = RunHats(c.keys);
         EXPECT_EQ(r.exit_code, 106) << c.keys;
         ASSERT_EQ(r.text.size(), 25u) << c.keys;
-        EXPECT_TRUE(std::regex_search(r.text[static_cast<std::size_t>(c.message_row - 1)], message))
+        EXPECT_TRUE(ShowsRuntimeError106(r.text[static_cast<std::size_t>(c.message_row - 1)]))
             << c.keys << ": [" << r.text[static_cast<std::size_t>(c.message_row - 1)] << "]";
     }
 }
@@ -251,10 +265,12 @@ void ExpectRowsAgreeWithTheCounters(const RunResult& r, int trials) {
         ASSERT_TRUE(row[1] == "0" || row[1] == "1") << "trial " << trial << ": " << row[1];
         successes += row[1] == "1";
         EXPECT_EQ(row[2], std::to_string(successes)) << "trial " << trial;
-        const std::regex decimals6("([01])\\.([0-9]{6})");
-        std::smatch parts;
-        ASSERT_TRUE(std::regex_match(row[3], parts, decimals6)) << "trial " << trial << ": " << row[3];
-        const long long millionths = std::stoll(parts[1].str()) * 1000000 + std::stoll(parts[2].str());
+        // 0 or 1, a point and six decimals.
+        const std::string& probability = row[3];
+        ASSERT_TRUE(probability.size() == 8 && (probability[0] == '0' || probability[0] == '1') &&
+                    probability[1] == '.' && all_digits(probability.substr(2)))
+            << "trial " << trial << ": " << probability;
+        const long long millionths = (probability[0] - '0') * 1000000LL + std::stoll(probability.substr(2));
         const long long twice_off = 2 * std::llabs(millionths * trial - successes * 1000000);
         EXPECT_LE(twice_off, trial) << "trial " << trial << ": " << row[3];
     }

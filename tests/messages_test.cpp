@@ -8,14 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "messages.h"
 #include "support/program_run.h"
+#include "support/text_checks.h"
 #include "window_title.h"
 
 using testing_support::bin_path;
@@ -178,8 +179,9 @@ TEST(Messages, NoticesAtTheEndInBothLanguages) {
 
 TEST(Messages, ArgumentsOfANoticeInTheirPlaces) {
     const auto r = run_with({"LANG=it_IT.UTF-8"}, "hats", {"--headless", "--seed", "random", "--keys", "{break}"});
-    const std::regex notice(R"(^hats: seme (\d+) \(--seed \1 ripete questa esecuzione\)\n)");
-    EXPECT_TRUE(std::regex_search(r.stderr_text, notice)) << r.stderr_text;
+    EXPECT_TRUE(testing_support::number_said_twice(r.stderr_text, "hats: seme ", " (--seed ",
+                                                   " ripete questa esecuzione)\n", true))
+        << r.stderr_text;
 }
 
 // The screens are the programs' own, in Italian whatever the language.
@@ -219,7 +221,17 @@ TEST(Messages, FiguresAndRowsOfAnItalianRunKeepThePoint) {
     std::string line, last;
     while (std::getline(in, line)) last = line;
     std::remove(rows.c_str());
-    EXPECT_TRUE(std::regex_match(last, std::regex(R"(100,[01],\d+,\d\.\d{6})"))) << last;
+    // 100,<0 or 1>,<successes>,<a digit, the point, six decimals>
+    const std::string_view row(last);
+    const std::size_t successes_end = row.find(',', 6);
+    ASSERT_TRUE(row.substr(0, 4) == "100," && (row.substr(4, 2) == "0," || row.substr(4, 2) == "1,") &&
+                successes_end != std::string_view::npos)
+        << last;
+    const std::string_view successes = row.substr(6, successes_end - 6), probability = row.substr(successes_end + 1);
+    EXPECT_TRUE(testing_support::all_digits(successes) && probability.size() == 8 &&
+                testing_support::all_digits(probability.substr(0, 1)) && probability[1] == '.' &&
+                testing_support::all_digits(probability.substr(2)))
+        << last;
 }
 
 TEST(Messages, StandInLocaleWhereTheNamedOneIsMissing) {

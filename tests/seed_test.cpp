@@ -6,12 +6,12 @@
 
 #include <cstdint>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "option_values.h"
 #include "support/program_run.h"
+#include "support/text_checks.h"
 
 using testing_support::run_command;
 using testing_support::run_headless;
@@ -71,10 +71,10 @@ TEST(Seed, NoSeedIsTheRunOfSeedZeroPixelForPixel) {
 TEST(Seed, ARandomSeedIsSaidAndRepeatsTheRun) {
     for (const ProgramCase& c : kSeededPrograms) {
         const RunResult drawn = RunWith(c, {"--seed", "random"});
-        std::smatch said;
-        const std::regex line(c.program + ": seed ([0-9]+) \\(--seed \\1 repeats this run\\)\n");
-        ASSERT_TRUE(std::regex_search(drawn.stderr_text, said, line)) << drawn.stderr_text;
-        ExpectSameRun(drawn, RunWith(c, {"--seed", said[1].str()}), c.program);
+        const std::optional<std::string> said = testing_support::number_said_twice(
+            drawn.stderr_text, c.program + ": seed ", " (--seed ", " repeats this run)\n");
+        ASSERT_TRUE(said) << drawn.stderr_text;
+        ExpectSameRun(drawn, RunWith(c, {"--seed", *said}), c.program);
     }
 }
 
