@@ -14,6 +14,8 @@ import subprocess
 import sys
 from pathlib import Path
 
+import program_table
+
 HOLDER = "The probability-lab authors"
 failures = []
 
@@ -85,14 +87,13 @@ def check_metainfo(build):
         expect(f"<developer_name>{HOLDER}</developer_name>" in text, f"{metainfo.name}: the developer is not {HOLDER}")
 
 
-def check_pages(pages, source):
-    """Each page: the line at its foot, and the whole text it opens, inside the file."""
+def check_pages(pages, source, names):
+    """Each page of `names` in the folder `pages`: the line at its foot, and the whole text it
+    opens, inside the file."""
     licence = (source / "LICENSE").read_text()
     notices = (source / "packaging/page_notices.txt").read_text()
-    names = sorted(p.name for p in pages.glob("*.html"))
-    expect({"index.html", "hats.html", "dice.html", "galton.html"} <= set(names), f"{pages}: pages {names}")
     version = re.search(r"project\(\S+ VERSION (\S+)", (source / "CMakeLists.txt").read_text()).group(1)
-    for name in ("index.html", "hats.html", "dice.html", "galton.html"):
+    for name in (n + ".html" for n in names):
         page = (pages / name).read_text()
         found = re.search(r'<details id="licence">.*?<summary>(.*?)</summary>.*?<pre>(.*?)</pre>', page, re.S)
         expect(found is not None, f"{name}: no licence line")
@@ -121,7 +122,7 @@ def main():
     check_version(build / "bin")
     check_metainfo(build)
     if len(sys.argv) > 3:
-        check_pages(Path(sys.argv[3]), source)
+        check_pages(Path(sys.argv[3]), source, ["index"] + program_table.names(source))
     for failure in failures:
         print("FAIL:", failure)
     print("licence_check:", "failed" if failures else "passed")
