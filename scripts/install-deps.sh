@@ -47,7 +47,7 @@ imagemagick
 # The test suite: GoogleTest and Google Benchmark, clang 14 with its
 # sanitizer runtimes, Debian's python3 with the modules the end-to-end
 # scripts read screens and pictures with (pyte, PIL), the window under Xvfb
-# (xdotool, ImageMagick), the terminal in tmux, xterm and kitty (OpenGL from
+# (xdotool, xprop, ImageMagick), the terminal in tmux, xterm and kitty (OpenGL from
 # Mesa's software renderer, libsixel's own decoder), the package's checkers,
 # gnuplot for the README's chart, and the browser edition: emscripten,
 # Chromium driven by playwright-core from npm with axe-core's accessibility
@@ -65,6 +65,7 @@ python3-pil
 xvfb
 xauth
 xdotool
+x11-utils
 tmux
 xterm
 kitty

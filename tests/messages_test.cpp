@@ -249,10 +249,10 @@ TEST(Messages, WindowTitleInItalian) {
         pc::window::TitleState state;
         const char* title;
     } cases[] = {
-        {{"hats", 1.0, false, 0, ""}, "hats"},
-        {{"hats", 0.5, false, 0, ""}, "hats - velocità 0.5x"},
-        {{"hats", 1.0, true, 0, ""}, "hats - programma terminato"},
-        {{"hats - seme 7", 1.0, true, 255, ""}, "hats - seme 7 - programma terminato, codice di uscita 255"},
+        {{"hats", 1.0, false, 0, "", ""}, "hats"},
+        {{"hats", 0.5, false, 0, "", ""}, "hats - velocità 0.5x"},
+        {{"hats", 1.0, true, 0, "", ""}, "hats - programma terminato"},
+        {{"hats - seme 7", 1.0, true, 255, "", ""}, "hats - seme 7 - programma terminato, codice di uscita 255"},
     };
     for (const auto& c : cases) EXPECT_EQ(pc::window::window_title(c.state), c.title);
 }

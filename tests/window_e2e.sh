@@ -8,10 +8,14 @@
 #  - the same with SDL's software renderer chosen, which the window does
 #    itself, row by row: resized during the animation and after it;
 #  - hats takes a key, then Ctrl+Break: exit code 255, said in the title,
-#    which also shows the seed it was given;
+#    which also shows the lesson and the seed it was given;
+#  - the window's title, class and icon, as xprop reads them: the lesson's
+#    name with the program's, the executable's name, the menu's icon;
 #  - probe reads the Italian keyboard's accented letters, Ctrl+C and F1 as
 #    the machine's codes, while the window's own keys (speed, F12) stay out
-#    of the program and do what they say in the title;
+#    of the program and do what they say in the title; F12 saves in the
+#    pictures folder that user-dirs.dirs names (else the current folder),
+#    never over a file, and says where in the title and on standard error;
 #  - recordings made in the window with scripted keys are the same files,
 #    byte for byte, as the headless host makes from the same keys;
 #  - SIGTERM while the program runs writes every file asked for, closes the
@@ -41,7 +45,7 @@ fail() {
 
 # prepare: the tools and programs checked, a work folder, an X server of our own.
 prepare() {
-    for tool in Xvfb xdotool import convert compare identify; do
+    for tool in Xvfb xdotool xprop import convert compare identify; do
         if ! command -v "$tool" >/dev/null 2>&1; then
             echo "FAIL: $tool is not installed (scripts/install-deps.sh --tests installs it)"
             exit 1
@@ -64,6 +68,9 @@ prepare() {
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
     [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -1 "$work/display")"
+    # No pictures folder of the machine's user: F12 saves in the current
+    # folder unless a scenario names one.
+    export XDG_CONFIG_HOME="$work/no-config"
 }
 
 declare -A PID
@@ -144,7 +151,7 @@ scenario_galton() {
     focus "$wid"
     xdotool type 3
     xdotool key Return
-    wait_title "$wid" "galton - program ended" 30
+    wait_title "$wid" "Piano di Galton — galton - program ended" 30
     [ -f "$work/galton-window.png" ] || fail "galton's --screenshot was not written when the program ended"
     "$BIN/galton" --headless --keys '3\n' --screenshot "$work/galton-headless.png" || fail "headless galton"
     import -window "$wid" "$work/galton-capture.png"
@@ -180,7 +187,7 @@ scenario_galton_drawn_by_the_window() {
         xdotool windowsize "$wid" $size
         sleep 0.4
     done
-    wait_title "$wid" "galton - program ended" 30
+    wait_title "$wid" "Piano di Galton — galton - program ended" 30
     "$BIN/galton" --headless --keys '12\n' --screenshot "$work/galton12-headless.png" || fail "headless galton"
     import -window "$wid" "$work/galton12-during.png"
     same_as_headless "$work/galton12-during.png" "$work/galton12-headless.png"
@@ -211,12 +218,12 @@ scenario_galton_drawn_by_the_window() {
 scenario_hats() {
     start hats --window --seed 5 --text "$work/hats.txt"
     window_of hats; wid=$WID
-    wait_title "$wid" "hats - seed 5" 10
+    wait_title "$wid" "Il problema dei cappelli — hats - seed 5" 10
     focus "$wid"
     xdotool key x
     sleep 0.3
     xdotool key ctrl+Break
-    wait_title "$wid" "hats - seed 5 - program ended, exit code 255" 10
+    wait_title "$wid" "Il problema dei cappelli — hats - seed 5 - program ended, exit code 255" 10
     grep -q '\^C' "$work/hats.txt" || fail "no ^C in hats' text: $(cat "$work/hats.txt")"
     xdotool key Return
     ended hats
@@ -224,9 +231,38 @@ scenario_hats() {
     echo "ok: hats"
 }
 
+# --- the window as the desktop sees it ----------------------------------
+# Its title, its class (the executable's name, which the menu entry's
+# StartupWMClass names) and its icon: the menu's 48-pixel one, pixel for pixel.
+scenario_title_class_and_icon() {
+    start galton --window
+    window_of galton; wid=$WID
+    local icon="$BIN/../share/icons/hicolor/48x48/apps/example.c_seed_0b869827.probability_lab.galton.png"
+    [ -f "$icon" ] || fail "no icon at $icon"
+    local seen expected
+    for _ in $(seq 50); do
+        seen=$(xprop -id "$wid" -notype _NET_WM_NAME WM_CLASS)
+        case $seen in *"Piano di Galton — galton"*) break ;; esac
+        sleep 0.1
+    done
+    expected=$(printf '%s\n' '_NET_WM_NAME = "Piano di Galton — galton"' 'WM_CLASS = "galton", "galton"')
+    [ "$seen" = "$expected" ] || fail "xprop says '$seen', expected '$expected'"
+    # _NET_WM_ICON: width, height, then each pixel as 0xAARRGGBB.
+    seen=$(xprop -id "$wid" -notype 32c _NET_WM_ICON | sed 's/^_NET_WM_ICON = //')
+    expected=$(convert "$icon" -depth 8 RGBA:- | od -An -v -tu1 |
+        awk 'BEGIN { printf "48, 48" } { for (i = 1; i <= NF; i++) { v[n++ % 4] = $i; if (n % 4 == 0) printf ", %.0f", v[3] * 16777216 + v[0] * 65536 + v[1] * 256 + v[2] } }')
+    [ "$seen" = "$expected" ] || fail "the window's icon is not galton's 48-pixel icon: '${seen:0:80}...'"
+    kill -TERM "${PID[galton]}"
+    ended galton
+    echo "ok: title, class and icon"
+}
+
 # --- probe: typed characters, control and extended keys, window keys -------
 scenario_probe() {
-    start probe --window --speed 2 --text "$work/probe.txt"
+    mkdir -p "$work/config"
+    # shellcheck disable=SC2016 # $HOME as user-dirs.dirs writes it
+    printf '%s\n' 'XDG_PICTURES_DIR="$HOME/Le mie foto"' >"$work/config/user-dirs.dirs"
+    HOME="$work/home" XDG_CONFIG_HOME="$work/config" start probe --window --speed 2 --text "$work/probe.txt"
     window_of probe; wid=$WID
     focus "$wid"
     wait_title "$wid" "probe - speed 2x" 5
@@ -234,11 +270,25 @@ scenario_probe() {
     wait_title "$wid" "probe - speed 4x" 5
     xdotool key ctrl+shift+Down ctrl+shift+Down
     wait_title "$wid" "probe" 5
-    xdotool key F12
-    for _ in $(seq 50); do ls "$work"/probe-*.png >/dev/null 2>&1 && break; sleep 0.1; done
-    shot=$(ls "$work"/probe-*.png 2>/dev/null | head -1)
-    [ -n "$shot" ] || fail "F12 saved no picture"
-    wait_title "$wid" "probe - saved $(basename "$shot")" 5
+    # F12 twice within a second, a file of that second's name there already:
+    # three files, each of its own name, in the folder user-dirs.dirs names.
+    local pictures="$work/home/Le mie foto" stamp
+    stamp=$(date +%Y%m%d-%H%M%S)
+    mkdir -p "$pictures"
+    echo "the teacher's own" >"$pictures/probe-$stamp.png"
+    xdotool key F12 F12
+    local shots=()
+    for _ in $(seq 50); do
+        mapfile -t shots < <(ls "$pictures"/probe-*.png 2>/dev/null)
+        [ ${#shots[@]} -ge 3 ] && break
+        sleep 0.1
+    done
+    [ ${#shots[@]} = 3 ] || fail "F12 twice saved $((${#shots[@]} - 1)) pictures in '$pictures'"
+    [ "$(cat "$pictures/probe-$stamp.png")" = "the teacher's own" ] || fail "F12 saved over a file"
+    shot=$(ls -t "$pictures"/probe-*.png | head -1)
+    wait_title "$wid" "probe - saved $shot" 5
+    grep -qxF "probe: saved $shot" "$work/probe.err" || fail "F12's message on standard error: $(cat "$work/probe.err")"
+    [ "$(grep -c '^probe: saved ' "$work/probe.err")" = 2 ] || fail "not one line for each picture saved"
     [ "$(identify -format '%wx%h' "$shot")" = 1600x1200 ] || fail "F12's picture is not 1600x1200"
     # xdotool types a letter that the keymap lacks on a keycode it binds for
     # the moment; the delay keeps the binding until the window has read it.
@@ -267,7 +317,15 @@ scenario_probe() {
 record() {
     start "$1" --window --keys "$2" --record "$work/$1-window.gif"
     window_of "$1"; wid=$WID
-    wait_title "$wid" "$1 - program ended" 30
+    # The lesson's name with the program's, once the host has set it.
+    local title
+    for _ in $(seq 50); do
+        title=$(xdotool getwindowname "$wid")
+        case $title in *" — $1") break ;; esac
+        sleep 0.1
+    done
+    case $title in *" — $1") ;; *) fail "$1's title is '$title'" ;; esac
+    wait_title "$wid" "$title - program ended" 30
     focus "$wid"
     xdotool key space
     ended "$1"

@@ -5,13 +5,19 @@
 // tested end to end under a virtual X server (window_e2e.sh).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "pixels.h"
 #include "window_frame.h"
 #include "window_keys.h"
+#include "window_files.h"
 #include "window_title.h"
 #include "support/program_run.h"
 
@@ -417,15 +423,74 @@ TEST(WindowTitle, SaysSpeedEndAndNotices) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {{"galton", 1.0, false, 0, ""}, "galton"},
-        {{"galton", 2.0, false, 0, ""}, "galton - speed 2x"},
-        {{"hats", 0.125, false, 0, ""}, "hats - speed 0.125x"},
-        {{"galton", 1.0, true, 0, ""}, "galton - program ended"},
-        {{"hats", 4.0, true, 255, ""}, "hats - program ended, exit code 255"},
-        {{"galton", 1.0, false, 0, "saved galton-20261222-101502.png"}, "galton - saved galton-20261222-101502.png"},
-        {{"dice", 1.0, true, 106, "saved x.png"}, "dice - program ended, exit code 106 - saved x.png"},
+        {{"galton", 1.0, false, 0, "", ""}, "galton"},
+        {{"galton", 2.0, false, 0, "", ""}, "galton - speed 2x"},
+        {{"hats", 0.125, false, 0, "", ""}, "hats - speed 0.125x"},
+        {{"galton", 1.0, true, 0, "", ""}, "galton - program ended"},
+        {{"hats", 4.0, true, 255, "", ""}, "hats - program ended, exit code 255"},
+        {{"galton", 1.0, false, 0, "saved galton-20261222-101502.png", ""}, "galton - saved galton-20261222-101502.png"},
+        {{"dice", 1.0, true, 106, "saved x.png", ""}, "dice - program ended, exit code 106 - saved x.png"},
+        // The lesson's name before the program's, in every state.
+        {{"hats", 1.0, false, 0, "", "Il problema dei cappelli"}, "Il problema dei cappelli \u2014 hats"},
+        {{"galton - seed 5", 2.0, false, 0, "", "Piano di Galton"}, "Piano di Galton \u2014 galton - seed 5 - speed 2x"},
+        {{"hats - seed 5", 1.0, true, 255, "", "Il problema dei cappelli"},
+         "Il problema dei cappelli \u2014 hats - seed 5 - program ended, exit code 255"},
+        {{"dice", 1.0, false, 0, "saved /tmp/dice.png", "Lancio simultaneo di due dadi"},
+         "Lancio simultaneo di due dadi \u2014 dice - saved /tmp/dice.png"},
     };
     for (const Case& c : cases) EXPECT_EQ(window_title(c.state), c.expected);
+}
+
+// The pictures folder that user-dirs.dirs names: $HOME/... or an absolute
+// path, in double quotes with shell escapes; anything else names none, and
+// the last line for it counts.
+TEST(WindowFiles, ThePicturesFolderFromUserDirs) {
+    struct Case {
+        const char* text;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"XDG_DESKTOP_DIR=\"$HOME/Scrivania\"\nXDG_PICTURES_DIR=\"$HOME/Immagini\"\n", "/home/anna/Immagini"},
+        {"# a comment\nXDG_PICTURES_DIR=\"/srv/foto di classe\"", "/srv/foto di classe"},
+        {"XDG_PICTURES_DIR=\"$HOME/Le \\\"mie\\\" foto\"", "/home/anna/Le \"mie\" foto"},
+        {"XDG_PICTURES_DIR=\"$HOME\"", "/home/anna"},
+        {"XDG_PICTURES_DIR=\"$HOME/a\"\nXDG_PICTURES_DIR=\"$HOME/b\"", "/home/anna/b"},
+        {"XDG_PICTURES_DIR=\"Immagini\"", ""},           // relative: not a form the file may hold
+        {"XDG_PICTURES_DIR=\"$HOMEWORK/x\"", ""},
+        {"XDG_PICTURES_DIR=$HOME/Immagini", ""},           // unquoted
+        {"  XDG_PICTURES_DIR=\"$HOME/x\"", ""},
+        {"XDG_MUSIC_DIR=\"$HOME/Musica\"", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pictures_folder_named(c.text, "/home/anna"), c.folder) << c.text;
+}
+
+// F12's pictures: a new file each time, never over one that is there, and
+// whole under its name.
+TEST(WindowFiles, ASavedPictureNeverReplacesAFile) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("pc_window_files_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "hats-1.png") << "the teacher's own";
+    std::ofstream(folder / "hats-1-3.png") << "another";
+    std::string error;
+    std::vector<std::string> saved;
+    for (const char* bytes : {"one", "two", "three"}) saved.push_back(save_new_file(folder.string(), "hats-1.png", bytes, error));
+    EXPECT_EQ(saved, (std::vector<std::string>{(folder / "hats-1-2.png").string(), (folder / "hats-1-4.png").string(),
+                                               (folder / "hats-1-5.png").string()}))
+        << error;
+    const auto content = [&](const char* name) {
+        std::ifstream in(folder / name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(content("hats-1.png"), "the teacher's own");
+    EXPECT_EQ(content("hats-1-3.png"), "another");
+    EXPECT_EQ(content("hats-1-2.png"), "one");
+    EXPECT_EQ(content("hats-1-5.png"), "three");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 5) << "no temporary left";
+    EXPECT_EQ(save_new_file((folder / "no such folder").string(), "x.png", "x", error), "");
+    EXPECT_FALSE(error.empty());
+    fs::remove_all(folder);
 }
 
 TEST(WindowTitle, PicturesAreNamedAfterTheProgramAndTheTime) {

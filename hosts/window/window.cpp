@@ -24,7 +24,7 @@
 #include "host_base.h"
 #include "host_factories.h"
 #include "messages.h"
-#include "output_file.h"
+#include "window_files.h"
 #include "window_frame.h"
 #include "window_keys.h"
 #include "window_title.h"
@@ -175,33 +175,30 @@ private:
 
 // --- Saving a picture ------------------------------------------------------
 
-bool write_rgb_png(const std::vector<Rgb>& rgb, window::Size size, const std::string& path) {
+// The picture as a PNG file's bytes; empty where libpng cannot make them.
+std::string png_bytes(const std::vector<Rgb>& rgb, window::Size size) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(size.w);
     image.height = static_cast<png_uint_32>(size.h);
     image.format = PNG_FORMAT_RGB;
     static_assert(sizeof(Rgb) == 3, "Rgb is three packed bytes");
-    OutputFile out;
-    std::string error;
-    if (!out.open(path, error)) return false;
-    const bool written = png_image_write_to_stdio(&image, out.stream(), 0, rgb.data(), 0, nullptr) != 0;
+    png_alloc_size_t length = 0;
+    std::string bytes;
+    if (png_image_write_to_memory(&image, nullptr, &length, 0, rgb.data(), 0, nullptr)) {
+        bytes.resize(length);
+        if (!png_image_write_to_memory(&image, bytes.data(), &length, 0, rgb.data(), 0, nullptr)) bytes.clear();
+    }
     png_image_free(&image);
-    return written && out.commit(error);  // else the OutputFile removes its temporary
+    return bytes;
 }
 
-// A name in the current folder that no file has yet: the program and the
-// time, with "-2", "-3" ... when pictures follow within one second.
-std::string unused_screenshot_name(const std::string& program) {
+// The name of a picture saved now: the program and the local time.
+std::string screenshot_name_now(const std::string& program) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const std::string name = window::screenshot_name(program, local);
-    std::string candidate = name;
-    for (int n = 2; access(candidate.c_str(), F_OK) == 0; ++n) {
-        candidate = name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".png";
-    }
-    return candidate;
+    return window::screenshot_name(program, local);
 }
 
 // --- The host -------------------------------------------------------------
@@ -222,6 +219,7 @@ public:
               1.0 / video_->refresh_hz()))),
           started_(Steady::now()) {
         last_paint_ = busy_since_ = last_service_ = started_ - refresh_interval_;
+        title_.lesson = info_.lesson ? info_.lesson : "";
         title_.program = run_title();
         title_.speed = options.speed;
         video_->set_title(window::window_title(title_));
@@ -375,12 +373,20 @@ private:
         }
     }
 
+    // F12: the picture in the user's pictures folder, under a name of its
+    // own; where it went, in the title for a while and on standard error.
     void save_screenshot(const Machine& m) {
         const Picture picture = render_picture(m);
         const window::Size size = window::screenshot_size(window::Size{picture.width, picture.height}, options_.aspect);
-        const std::string name = unused_screenshot_name(info_.name);
-        const bool ok = write_rgb_png(window::scale_picture(picture, size), size, name);
-        show_notice(formatted(ok ? _("saved %s") : _("cannot save %s"), name.c_str()));
+        const std::string folder = window::pictures_folder();
+        const std::string name = screenshot_name_now(info_.name);
+        const std::string bytes = png_bytes(window::scale_picture(picture, size), size);
+        std::string error = _("cannot make the picture");
+        const std::string saved = bytes.empty() ? "" : window::save_new_file(folder, name, bytes, error);
+        const std::string notice = saved.empty() ? formatted(_("cannot save %s in %s: %s"), name.c_str(), folder.c_str(), error.c_str())
+                                                 : formatted(_("saved %s"), saved.c_str());
+        std::fprintf(stderr, "%s: %s\n", info_.name, notice.c_str());
+        show_notice(notice);
     }
 
     void show_notice(const std::string& notice) {
@@ -549,6 +555,12 @@ std::unique_ptr<Host> make_window_host(const Options& options, const ProgramInfo
         if (named("DISPLAY")) error += std::string(" (DISPLAY=") + std::getenv("DISPLAY") + ")";
         return nullptr;
     }
+#ifdef PC_ICON_PREFIX
+    // The menu's icon, where the package (or the build) put it.
+    if (const auto icon = window::read_icon(window::icon_path(PC_ICON_PREFIX, info.name))) {
+        video->set_icon(icon->rgba, icon->size);
+    }
+#endif
     return std::make_unique<WindowHost>(options, info, std::move(video));
 }
 

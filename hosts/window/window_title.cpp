@@ -30,8 +30,9 @@ double next_speed(double speed, bool faster) {
 }
 
 std::string window_title(const TitleState& s) {
-    std::string title = s.program;
-    const char* program = s.program.c_str();
+    const std::string named = s.lesson.empty() ? s.program : s.lesson + " \u2014 " + s.program;
+    std::string title = named;
+    const char* program = named.c_str();
     if (s.ended) {
         title = s.exit_code == 0 ? formatted(_("%s - program ended"), program)
                                  : formatted(_("%s - program ended, exit code %d"), program, s.exit_code);

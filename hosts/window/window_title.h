@@ -18,15 +18,17 @@ inline constexpr double kMaxSpeed = 100.0;
 double next_speed(double speed, bool faster);
 
 struct TitleState {
-    std::string program;
+    std::string program;  // the program's own title (HostBase::run_title)
     double speed = 1.0;
     bool ended = false;
     int exit_code = 0;
     std::string notice;  // shown for a while after an action, e.g. a saved picture
+    std::string lesson;  // the lesson's name, before the program's; empty for a program without one
 };
 
-// "galton", "galton - speed 2x", "galton - program ended, exit code 255", and
-// any notice after a further " - ".
+// "Piano di Galton — galton", "Piano di Galton — galton - speed 2x",
+// "Piano di Galton — galton - program ended, exit code 255", and any notice
+// after a further " - "; without a lesson the program's title alone.
 std::string window_title(const TitleState& s);
 
 // The times from a key's arrival to the picture that shows it, in

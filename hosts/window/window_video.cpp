@@ -76,6 +76,15 @@ Video::~Video() {
 
 void Video::set_title(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 
+void Video::set_icon(const std::vector<std::uint8_t>& rgba, Size size) {
+    // SDL copies the pixels into the window's icon (_NET_WM_ICON under X11).
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), size.w, size.h, 32,
+                                                           size.w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+}
+
 void Video::toggle_full_screen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

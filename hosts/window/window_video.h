@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "options.h"
 #include "picture.h"
@@ -37,6 +38,8 @@ public:
     // cursor: a blink costs no upload and no new enlargement.
     void show_again(const std::optional<Cursor>& cursor) { painter_->show_again(cursor); }
     void set_title(const std::string& title);
+    // The window's icon, as R, G, B, A bytes row by row.
+    void set_icon(const std::vector<std::uint8_t>& rgba, Size size);
     void toggle_full_screen();
     // The display's refresh rate in Hz (60 when it does not say).
     int refresh_hz() const { return refresh_hz_; }
