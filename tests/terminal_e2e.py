@@ -349,6 +349,34 @@ def run_dice_in_a_terminal_without_display(tmux, bin_dir):
     check(pictures and int(pictures.group(1)) >= 3, "the throws were not shown as they ran: " + figures)
 
 
+def run_dice_trial_time(tmux, bin_dir):
+    """200 throws held 10 ms each (--trial-time) at speed 2: a second of
+    pauses and no program time; the final screen and the files are those
+    of the headless run of the same keys and clock."""
+    name = "dicetrial"
+    dice = os.path.join(bin_dir, "dice")
+    w = tmux.workdir
+    files = {k: os.path.join(w, "dicetrial." + k) for k in ("txt", "png", "csv", "stats")}
+    started = time.monotonic()
+    d = tmux.start(name, shlex.quote(dice) + " --terminal --trial-time 10 --speed 2 --clock 10:00:00.00 "
+                   "--keys '200\n' --stats --text %s --screenshot %s --data %s 2> %s" % tuple(
+                       shlex.quote(files[k]) for k in ("txt", "png", "csv", "stats")))
+    check(finished(d, timeout=60) == 0, "dice with --trial-time did not end with 0")
+    lasted = time.monotonic() - started
+    check(lasted >= 1.0, "200 throws held 10 ms at speed 2 lasted %.2f s, under 1 s" % lasted)
+    headless = {k: os.path.join(w, "dicetrial-headless." + k) for k in ("txt", "png", "csv")}
+    subprocess.run([dice, "--headless", "--clock", "10:00:00.00", "--keys", "200\n", "--text", headless["txt"],
+                    "--screenshot", headless["png"], "--data", headless["csv"]], check=True, capture_output=True)
+    for k in ("txt", "png", "csv"):
+        with open(files[k], "rb") as a, open(headless[k], "rb") as b:
+            check(a.read() == b.read(), "dice's %s with --trial-time differs from the headless run's" % k)
+    with open(headless["txt"], encoding="utf-8") as f:
+        grid = f.read().split("\n")[:25]
+    check_text_at_cells(picture_lines(tmux.capture(name)), grid, what="dice's final screen with --trial-time")
+    check(read_file(files["stats"]).startswith("program time 0 ms, trial pauses 2000 ms in 200 trials"),
+          "dice's --stats: %r" % read_file(files["stats"]))
+
+
 def run_break(tmux, bin_dir):
     name = "break"
     d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "hats")) + " --terminal")
@@ -877,6 +905,7 @@ def main():
         ("galton with a key script and --text", run_galton_with_a_key_script),
         ("dice chosen without a display", run_dice_in_a_terminal_without_display),
         ("a recording in the terminal", run_recording),
+        ("dice held for --trial-time", run_dice_trial_time),
         ("Ctrl+C is Ctrl-Break", run_break),
         ("a chosen seed in the terminal's title", run_seed_in_the_title),
         ("the queries leave tmux's title alone", run_title_left_alone),

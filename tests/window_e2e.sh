@@ -19,7 +19,9 @@
 #  - recordings made in the window with scripted keys are the same files,
 #    byte for byte, as the headless host makes from the same keys;
 #  - SIGTERM while the program runs writes every file asked for, closes the
-#    window and ends the process by SIGTERM (status 143).
+#    window and ends the process by SIGTERM (status 143);
+#  - dice with --trial-time shows each throw for a while, on its own
+#    timeline, and ends on the headless picture of the same keys and clock.
 # Usage: window_e2e.sh BIN_DIR [--only NAME] runs every scenario, or the one
 # named, each in an X server of its own; window_e2e.sh --list names them
 # (ctest gives each its own entry). A missing tool or program fails the test:
@@ -51,7 +53,7 @@ prepare() {
             exit 1
         fi
     done
-    for program in galton hats probe; do
+    for program in galton hats probe dice; do
         if [ ! -x "$BIN/$program" ]; then
             echo "FAIL: $BIN/$program is missing"
             exit 1
@@ -127,7 +129,8 @@ wait_title() {
 
 # same_as_headless CAPTURE HEADLESS: the frame of the window's capture (4:3,
 # letterboxed as the host does), sampled at the centre of each pixel of the
-# 320x200 screen, equals the headless screenshot exactly.
+# screen (320x200 or 640x200, the headless screenshot's size), equals the
+# headless screenshot exactly.
 same_as_headless() {
     local w h fw fh
     read -r w h < <(identify -format '%w %h\n' "$1")
@@ -136,7 +139,9 @@ same_as_headless() {
     else
         fh=$h; fw=$(((h * 4 + 1) / 3))
     fi
-    convert "$1" -crop "${fw}x${fh}+$(((w - fw) / 2))+$(((h - fh) / 2))" +repage -sample '320x200!' "$1.sampled.png"
+    local size
+    size=$(identify -format '%wx%h' "$2")
+    convert "$1" -crop "${fw}x${fh}+$(((w - fw) / 2))+$(((h - fh) / 2))" +repage -sample "$size!" "$1.sampled.png"
     local differ
     differ=$(compare -metric AE "$2" "$1.sampled.png" null: 2>&1)
     [ "$differ" = 0 ] || fail "$1 differs from the headless screenshot in $differ pixels"
@@ -370,6 +375,35 @@ scenario_sigterm_while_running() {
         case $extra in --record*|--data*) [ -s "${extra#* }" ] || fail "no ${extra%% *} file after SIGTERM" ;; esac
     done
     echo "ok: SIGTERM"
+}
+
+# --- dice held for --trial-time ---------------------------------------------
+# 200 throws, each shown 10 ms at --speed 2: 1 s of pauses and no program
+# time; the same data and final picture as headless without the pauses.
+scenario_dice_trial_time() {
+    local args=(--clock 10:00:00.00 --keys '200\n')
+    local started=$(date +%s%N)
+    start dice --window "${args[@]}" --trial-time 10 --speed 2 --stats --screenshot "$work/dice-window.png" \
+        --data "$work/dice-window.csv"
+    window_of dice; wid=$WID
+    for _ in $(seq 300); do [ -f "$work/dice-window.png" ] && break; sleep 0.05; done
+    [ -f "$work/dice-window.png" ] || fail "dice with --trial-time did not end"
+    local lasted_ms=$((($(date +%s%N) - started) / 1000000))
+    [ "$lasted_ms" -ge 1000 ] || fail "200 throws held 10 ms at speed 2 lasted $lasted_ms ms, under 1 s"
+    "$BIN/dice" --headless "${args[@]}" --screenshot "$work/dice-headless.png" --data "$work/dice-headless.csv" ||
+        fail "headless dice"
+    sleep 0.3  # the last frame painted
+    import -window "$wid" "$work/dice-capture.png"
+    same_as_headless "$work/dice-capture.png" "$work/dice-headless.png"
+    cmp -s "$work/dice-window.png" "$work/dice-headless.png" || fail "dice's --screenshot differs from the headless one"
+    cmp -s "$work/dice-window.csv" "$work/dice-headless.csv" || fail "dice's --data differs from the headless one"
+    grep -q "^program time 0 ms, trial pauses 2000 ms in 200 trials" "$work/dice.err" ||
+        fail "dice's --stats: $(cat "$work/dice.err")"
+    focus "$wid"
+    xdotool key space
+    ended dice
+    [ "$CODE" = 0 ] || fail "dice with --trial-time ended with $CODE"
+    echo "ok: dice with --trial-time"
 }
 
 # --- the run ----------------------------------------------------------------
