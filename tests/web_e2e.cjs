@@ -876,3 +876,60 @@ test('without container query units the picture keeps its largest 4:3 box', asyn
     await context.close();
   }
 });
+
+// --- Scripted keys on the program's time -----------------------------------
+// (The one timeline of every host: ?keys= reach the program where the
+// headless host gives them, whatever the speed; the time of day follows the
+// program's time; ?trial= holds the trials that take no program time.)
+
+const runOf = (keys, ...query) => ['keys=' + encodeURIComponent(keys), ...query].join('&');
+
+test('a Ctrl-Break typed ahead in ?keys= acts where the headless host acts on it', async () => {
+  const cases = [
+    // At galton's first key read, with its prompt on screen.
+    ['galton', '12{break}', []],
+    // During the balls' fall, at the Delay that reaches its time.
+    ['galton', '\n{wait 500}30\n{wait 3000}{break}', ['speed=100']],
+    // Among hats' trials, after the success pause that reaches its time.
+    ['hats', 'x150\n3\n{wait 9000}{break}', ['speed=100']],
+    ['hats', 'x{break}', []],
+  ];
+  for (const [program, keys, query] of cases) {
+    const { context, page } = await open(program, runOf(keys, ...query));
+    const expected = headless(program, keys);
+    assert.equal(await ended(page), expected.code, `${program} ${keys}`);
+    await assertSamePicture(page, expected.png, `${program} ?keys=${keys}`);
+    await context.close();
+  }
+});
+
+test('at every ?speed= the page with ?keys= and ?clock= is the headless run of the same keys and clock', async () => {
+  const cases = [
+    ['dice', '1000\n', '10:00:00.00'],
+    ['dice', '300\n', '23:59:59.90'],
+    ['hats', 'x120\n4\n{wait 100}y', '10:00:00.00'],
+    ['galton', '\n{wait 500}12\n', '10:00:00.00'],
+  ];
+  for (const speed of ['0.5', '1', '7.5', '100']) {
+    for (const [program, keys, clock] of cases) {
+      if (program === 'galton' && Number(speed) < 7.5) continue;  // 19 s of Delays at speed 1
+      if (program === 'hats' && Number(speed) < 1) continue;
+      const { context, page } = await open(program, runOf(keys, `clock=${clock}`, `speed=${speed}`));
+      const expected = headless(program, keys, '--clock', clock);
+      assert.equal(await ended(page, 60000), expected.code, `${program} at speed ${speed}`);
+      await assertSamePicture(page, expected.png, `${program} ${JSON.stringify(keys)} at ?speed=${speed}`);
+      await context.close();
+    }
+  }
+});
+
+test('?trial= holds each throw for its time and ends on the headless picture', async () => {
+  // 200 throws of 10 ms at speed 2: a second of pauses, no program time.
+  const started = Date.now();
+  const { context, page } = await open('dice', runOf('200\n', 'clock=10:00:00.00', 'trial=10', 'speed=2'));
+  assert.equal(await ended(page), 0);
+  const lasted = Date.now() - started;
+  assert.ok(lasted >= 1000, `200 throws held 10 ms at speed 2 lasted ${lasted} ms, under 1 s`);
+  await assertSamePicture(page, headless('dice', '200\n', '--clock', '10:00:00.00').png, 'dice ?trial=10');
+  await context.close();
+});
