@@ -28,7 +28,7 @@ pc::ScriptedKey break_at(std::uint64_t at_ms) { return {at_ms, true, pc::Key{}};
 
 TEST(ScriptFeeder, KeysReachTheMachineWhenTheClockReachesThem) {
     pc::KeyScript script;
-    script.keys = {key_at(0, 'a'), key_at(0, 'b'), break_at(50), key_at(100, 'c')};
+    script = pc::KeyScript({key_at(0, 'a'), key_at(0, 'b'), break_at(50), key_at(100, 'c')});
     pc::Machine m;
     pc::KeyPort port(m);
     pc::ScriptFeeder feeder(script);

@@ -22,7 +22,7 @@ std::vector<Typed> parse(const std::string& text) {
     pc::KeyScriptError error;
     EXPECT_TRUE(pc::parse_key_script(text, script, error)) << text << ": " << error.message;
     std::vector<Typed> out;
-    for (const auto& k : script.keys) out.push_back({k.at_ms, k.is_break, k.key});
+    for (const auto& k : script.all()) out.push_back({k.at_ms, k.is_break, k.key});
     return out;
 }
 
@@ -35,6 +35,27 @@ bool same(const std::vector<Typed>& a, const std::vector<Typed>& b) {
         if (a[i].at != b[i].at || a[i].is_break != b[i].is_break || !(a[i].key == b[i].key)) return false;
     }
     return true;
+}
+
+// The times of a script whose waits are many and long: a key after waits
+// that add up past 32 bits, and keys among more waits than fit between two
+// of the script's checkpoints, each at the sum of the waits before it.
+TEST(KeyScript, TimesOfManyAndLongWaits) {
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "{wait 86400000}";
+    text += "a";
+    std::vector<Typed> expected = {ch('a', 60ull * 86400000)};
+    std::uint64_t at = 60ull * 86400000;
+    for (int i = 1; i <= 40; ++i) {
+        text += "{wait " + std::to_string(i) + "}";
+        if (i % 3 == 0) text += "{wait 1000}";
+        at += static_cast<std::uint64_t>(i) + (i % 3 == 0 ? 1000 : 0);
+        text += "b";
+        expected.push_back(ch('b', at));
+    }
+    EXPECT_TRUE(same(parse(text), expected));
+    const std::vector<pc::ScriptedKey> keys = {{5, false, Key::character('x')}, {5, true, Key{}}, {9, false, Key::extended_key(72)}};
+    EXPECT_EQ(pc::KeyScript(keys).all(), keys) << "made from keys, the same keys";
 }
 
 TEST(KeyScript, WhatEachPieceTypes) {
@@ -131,7 +152,7 @@ TEST(KeyScript, WrittenScriptsTypeTheSameKeys) {
     }
     // A key with no way to type it is left out rather than written wrong.
     pc::KeyScript unwritable;
-    unwritable.keys = {{0, false, Key::extended_key(83)}, {0, false, Key::character(0)}, {0, false, Key::character('a')}};
+    unwritable = pc::KeyScript({{0, false, Key::extended_key(83)}, {0, false, Key::character(0)}, {0, false, Key::character('a')}});
     EXPECT_EQ(pc::key_script_text(unwritable), "a");
 }
 

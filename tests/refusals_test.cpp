@@ -4,6 +4,14 @@
 // streams cannot turn a failure into a success or a success into a signal.
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PC_SANITIZER_OWNS_SEGV 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PC_SANITIZER_OWNS_SEGV 1
+#endif
+#endif
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -195,6 +203,25 @@ TEST_F(Refusals, AcceptedNearTheEdge) {
         EXPECT_NE(read_file(at("grid.txt")).find("comando? 0"), std::string::npos) << c.args[1];
     }
 }
+
+// A key script of 16 MB (16 million keys) runs within 120 MB of address
+// space: it took 580 MB, 34 bytes a key. Where memory runs out all the
+// same, that is one line and exit code 2, not an abort (134). Address
+// space is what AddressSanitizer takes terabytes of, so not there.
+#if !defined(PC_SANITIZER_OWNS_SEGV)
+TEST_F(Refusals, AKeyScriptOf16MbWithinAMemoryLimit) {
+    {
+        std::ofstream big(at("16mb.keys"), std::ios::binary);
+        big << "1000\n" << std::string((std::size_t{16} << 20) - 6, 'x');
+    }
+    const std::string dice = bin_path("dice") + " --headless --clock 10:00:00.00 --keys-file " + at("16mb.keys");
+    const auto fits = run_command({"/bin/sh", "-c", "ulimit -v 120000; exec " + dice});
+    EXPECT_EQ(fits.exit_code, 0) << fits.stderr_text;
+    const auto short_of_memory = run_command({"/bin/sh", "-c", "ulimit -v 30000; exec " + dice});
+    EXPECT_EQ(short_of_memory.exit_code, 2);
+    EXPECT_EQ(short_of_memory.stderr_text, "dice: not enough memory\n");
+}
+#endif
 
 // A shell line and what it must end with: write errors on standard output
 // are exit code 2 with one line; a closed standard input is no empty script.

@@ -23,17 +23,17 @@ Options parsed(const std::string& query) {
 }
 
 TEST(WebAddress, WhatEachOptionSets) {
-    EXPECT_TRUE(parsed("").keys.keys.empty());
+    EXPECT_TRUE(parsed("").keys.empty());
     EXPECT_DOUBLE_EQ(parsed("").speed, 1.0);
     EXPECT_FALSE(parsed("").clock.has_value());
 
     // Form encoding: %0A is a line end (Enter), '+' a blank, %7B %7D braces.
     const Options typed = parsed("keys=12%0A+%7Bbs%7D");
-    ASSERT_EQ(typed.keys.keys.size(), 5u);
-    EXPECT_EQ(typed.keys.keys[0].key, pc::Key::character('1'));
-    EXPECT_EQ(typed.keys.keys[2].key, pc::Key::character(13));
-    EXPECT_EQ(typed.keys.keys[3].key, pc::Key::character(' '));
-    EXPECT_EQ(typed.keys.keys[4].key, pc::Key::character(8));
+    ASSERT_EQ(typed.keys.size(), 5u);
+    EXPECT_EQ(typed.keys[0].key, pc::Key::character('1'));
+    EXPECT_EQ(typed.keys[2].key, pc::Key::character(13));
+    EXPECT_EQ(typed.keys[3].key, pc::Key::character(' '));
+    EXPECT_EQ(typed.keys[4].key, pc::Key::character(8));
 
     const Options clocked = parsed("clock=23:59:59.99&speed=2.5");
     ASSERT_TRUE(clocked.clock.has_value());

@@ -27,7 +27,7 @@ std::string cannot_read(const std::string& path, int error_number) {
 // Reads `fd` to its end, or fails once more than `max_bytes` have come.
 bool read_all(int fd, const std::string& path, std::size_t max_bytes, std::string& text, std::string& error) {
     char buffer[65536];
-    text.clear();
+    text.resize(0);
     for (;;) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got == 0) return true;
@@ -58,6 +58,9 @@ bool read_open_file(int fd, const std::string& path, std::size_t max_bytes, std:
         error = too_long(path, max_bytes);
         return false;
     }
+    // Room for the whole file at once: a string that grows by doubling holds
+    // its old and new room while it copies.
+    if (S_ISREG(st.st_mode)) text.reserve(static_cast<std::size_t>(st.st_size));
     return read_all(fd, path, max_bytes, text, error);
 }
 

@@ -1,11 +1,136 @@
 #include "keyscript.h"
 
+#include <algorithm>
+
 #include "font8x8.h"
 #include "messages.h"
 #include "option_values.h"
 #include "utf8.h"
 
 namespace pc {
+
+// The words: a key is 0sssss kkkkkkkkkk, k its code (0x100 | scan code for
+// an extended key, 0x200 a Break) and s a wait of 0 to 31 ms before it;
+// 10wwwwwwwwwwwwww is a wait of 32 to 16383 ms before the next key, and
+// 11hhhhhhhhhhhhhh followed by two words a longer one (46 bits in all).
+namespace {
+constexpr std::uint16_t kBreakCode = 0x200;
+constexpr std::uint64_t kShortestInKey = 31, kShortWait = 0x3FFF, kLongWait = (std::uint64_t{1} << 46) - 1;
+
+std::uint16_t key_code(bool is_break, Key key) {
+    if (is_break) return kBreakCode;
+    return key.extended ? static_cast<std::uint16_t>(0x100 | key.scan) : key.code;
+}
+}  // namespace
+
+class KeyScript::Builder {
+public:
+    // After the first pass, that only counted: room for exactly the words.
+    void reserve() {
+        data_.words.reserve(words_);
+        counting_ = false;
+        words_ = 0;
+        data_.keys = 0;
+        pending_ms_ = 0;
+    }
+    void press(bool is_break, Key key) {
+        std::uint64_t in_key = 0;
+        if (pending_ms_ <= kShortestInKey) in_key = pending_ms_;
+        else put_wait(pending_ms_);
+        pending_ms_ = 0;
+        put(static_cast<std::uint16_t>(in_key << 10 | key_code(is_break, key)));
+        ++data_.keys;
+    }
+    // Waits in a row before one key are one.
+    void wait(std::uint64_t ms) { pending_ms_ += ms; }
+    KeyScript done() {
+        KeyScript script;
+        if (data_.keys > 0) script.data_ = std::make_shared<const Data>(std::move(data_));
+        return script;
+    }
+
+private:
+    void put(std::uint16_t word) {
+        if (!counting_) data_.words.push_back(word);
+        ++words_;
+    }
+    void put_wait(std::uint64_t ms) {
+        for (; ms > kLongWait; ms -= kLongWait) put_long_wait(kLongWait);
+        if (ms <= kShortWait) put(static_cast<std::uint16_t>(0x8000 | ms));
+        else put_long_wait(ms);
+    }
+    void put_long_wait(std::uint64_t ms) {
+        put(static_cast<std::uint16_t>(0xC000 | ms >> 32));
+        put(static_cast<std::uint16_t>(ms >> 16));
+        put(static_cast<std::uint16_t>(ms));
+    }
+
+    Data data_;
+    bool counting_ = true;
+    std::size_t words_ = 0;
+    std::uint64_t pending_ms_ = 0;
+};
+
+KeyScript::Reader::Reader(const KeyScript& script)
+    : words_(script.data_ ? &script.data_->words : nullptr), size_(script.size()) {
+    if (!done()) decode();
+}
+
+void KeyScript::Reader::next() {
+    ++word_;
+    ++index_;
+    if (!done()) decode();
+}
+
+// The waits before the key at word_, then the key itself.
+void KeyScript::Reader::decode() {
+    const std::vector<std::uint16_t>& w = *words_;
+    while (w[word_] & 0x8000) {
+        if ((w[word_] & 0xC000) == 0x8000) {
+            time_ += w[word_] & kShortWait;
+            ++word_;
+        } else {
+            time_ += std::uint64_t{w[word_] & kShortWait} << 32 | std::uint64_t{w[word_ + 1]} << 16 | w[word_ + 2];
+            word_ += 3;
+        }
+    }
+    const std::uint16_t word = w[word_];
+    time_ += word >> 10;
+    const std::uint16_t code = word & 0x3FF;
+    key_.at_ms = time_;
+    key_.is_break = code == kBreakCode;
+    key_.key = key_.is_break ? Key{}
+               : code & 0x100 ? Key::extended_key(static_cast<std::uint8_t>(code))
+                              : Key::character(static_cast<std::uint8_t>(code));
+}
+
+KeyScript::KeyScript(const std::vector<ScriptedKey>& keys) {
+    Builder builder;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::uint64_t now = 0;
+        for (const ScriptedKey& k : keys) {
+            if (k.at_ms > now) builder.wait(k.at_ms - now);
+            now = k.at_ms > now ? k.at_ms : now;
+            builder.press(k.is_break, k.key);
+        }
+        if (pass == 0) builder.reserve();
+    }
+    *this = builder.done();
+}
+
+ScriptedKey KeyScript::operator[](std::size_t i) const {
+    Reader reader(*this);
+    while (reader.index() < i) reader.next();
+    return reader.key();
+}
+
+std::vector<ScriptedKey> KeyScript::all() const {
+    std::vector<ScriptedKey> keys;
+    keys.reserve(size());
+    for (Reader reader(*this); !reader.done(); reader.next()) keys.push_back(reader.key());
+    return keys;
+}
+
 namespace {
 
 constexpr std::uint64_t kMaxWaitMs = 86'400'000;
@@ -35,7 +160,7 @@ std::size_t byte_order_mark_length(std::string_view text) {
 
 class Parser {
 public:
-    Parser(std::string_view text, KeyScript& script, KeyScriptError& error)
+    Parser(std::string_view text, KeyScript::Builder& script, KeyScriptError& error)
         : text_(text), script_(script), error_(error), pos_(byte_order_mark_length(text)) {}
 
     bool run() {
@@ -52,7 +177,7 @@ private:
         return false;
     }
 
-    void press(Key k) { script_.keys.push_back(ScriptedKey{now_, false, k}); }
+    void press(Key k) { script_.press(false, k); }
 
     bool step() {
         const char c = text_[pos_];
@@ -103,7 +228,7 @@ private:
             }
         }
         if (name == "break") {
-            script_.keys.push_back(ScriptedKey{now_, true, Key{}});
+            script_.press(true, Key{});
             return true;
         }
         if (name.size() == 6 && name.substr(0, 5) == "ctrl-" && name[5] >= 'a' && name[5] <= 'z') {
@@ -122,7 +247,7 @@ private:
     bool wait(std::string_view digits) {
         std::uint64_t ms = 0;
         if (!parse_decimal_integer(digits, kMaxWaitMs, ms)) return fail(pos_, _("{wait N} needs N from 0 to 86400000"));
-        now_ += ms;
+        script_.wait(ms);
         return true;
     }
 
@@ -146,10 +271,9 @@ private:
     }
 
     std::string_view text_;
-    KeyScript& script_;
+    KeyScript::Builder& script_;
     KeyScriptError& error_;
     std::size_t pos_ = 0;
-    std::uint64_t now_ = 0;
 };
 
 // How a written script types one key; empty when no script can.
@@ -188,9 +312,16 @@ void append_wait(std::string& out, std::uint64_t ms) {
 
 }  // namespace
 
+// Two passes over the text: the first counts, the second stores into room
+// made to measure, so that no vector grows by doubling.
 bool parse_key_script(std::string_view text, KeyScript& script, KeyScriptError& error) {
-    script.keys.clear();
-    return Parser(text, script, error).run();
+    script = KeyScript();
+    KeyScript::Builder builder;
+    if (!Parser(text, builder, error).run()) return false;
+    builder.reserve();
+    Parser(text, builder, error).run();
+    script = builder.done();
+    return true;
 }
 
 ScriptPlace place_in_script(std::string_view text, std::size_t offset) {
@@ -213,7 +344,8 @@ ScriptPlace place_in_script(std::string_view text, std::size_t offset) {
 std::string key_script_text(const KeyScript& script) {
     std::string out;
     std::uint64_t now = 0;
-    for (const ScriptedKey& k : script.keys) {
+    for (KeyScript::Reader reader(script); !reader.done(); reader.next()) {
+        const ScriptedKey& k = reader.key();
         if (k.at_ms > now) append_wait(out, k.at_ms - now);
         now = k.at_ms > now ? k.at_ms : now;
         out += k.is_break ? std::string("{break}") : key_text(k.key);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +28,51 @@ struct ScriptedKey {
     friend bool operator==(const ScriptedKey&, const ScriptedKey&) = default;
 };
 
-struct KeyScript {
-    std::vector<ScriptedKey> keys;
+// The keys of a script, kept small (a 16 MB script is 16 million keys): one
+// 16-bit word a key, with a wait of up to 31 ms before it inside that word,
+// one more word for a longer wait up to 16383 ms, three for any longer one.
+// Copies share the words. Read in order with a Reader; operator[] walks
+// from the start (for tests and small scripts).
+class KeyScript {
+public:
+    KeyScript() = default;
+    // Keys in order of their times (which never go back).
+    explicit KeyScript(const std::vector<ScriptedKey>& keys);
+
+    std::size_t size() const { return data_ ? data_->keys : 0; }
+    bool empty() const { return size() == 0; }
+    ScriptedKey operator[](std::size_t i) const;
+    std::vector<ScriptedKey> all() const;
+    friend bool operator==(const KeyScript& a, const KeyScript& b) { return a.all() == b.all(); }
+
+    // The keys one after another, each with its time.
+    class Reader {
+    public:
+        explicit Reader(const KeyScript& script);
+        bool done() const { return index_ >= size_; }
+        // The key at the reader (not done()).
+        const ScriptedKey& key() const { return key_; }
+        std::size_t index() const { return index_; }
+        void next();
+
+    private:
+        void decode();
+        const std::vector<std::uint16_t>* words_;
+        std::size_t size_ = 0, index_ = 0, word_ = 0;
+        std::uint64_t time_ = 0;
+        ScriptedKey key_;
+    };
+
+    // What the parser builds: counted first, so that the words take exactly
+    // their room, then made.
+    class Builder;
+
+private:
+    struct Data {
+        std::vector<std::uint16_t> words;
+        std::size_t keys = 0;
+    };
+    std::shared_ptr<const Data> data_;
 };
 
 struct KeyScriptError {

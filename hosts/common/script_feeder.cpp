@@ -4,10 +4,16 @@ namespace pc {
 
 bool ScriptFeeder::deliver_due(KeyPort& keys, std::uint64_t now_ms) {
     bool any = false;
-    while (next_ < script_.keys.size() && script_.keys[next_].at_ms <= now_ms) {
-        const ScriptedKey& k = script_.keys[next_++];
+    held_back_ = false;
+    for (; !reader_.done() && reader_.key().at_ms <= now_ms; reader_.next()) {
+        if (keys.keys_waiting() >= kMostKeysWaiting) {
+            held_back_ = true;
+            break;
+        }
+        const ScriptedKey& k = reader_.key();
         if (k.is_break) keys.press_break();
         else keys.push_key(k.key);
+        last_delivered_at_ = k.at_ms;
         any = true;
     }
     return any;
@@ -15,12 +21,9 @@ bool ScriptFeeder::deliver_due(KeyPort& keys, std::uint64_t now_ms) {
 
 std::optional<std::uint64_t> ScriptFeeder::next_at() const {
     if (exhausted()) return std::nullopt;
-    return script_.keys[next_].at_ms;
+    return reader_.key().at_ms;
 }
 
-std::optional<std::uint64_t> ScriptFeeder::last_delivered_at() const {
-    if (next_ == 0) return std::nullopt;
-    return script_.keys[next_ - 1].at_ms;
-}
+std::optional<std::uint64_t> ScriptFeeder::last_delivered_at() const { return last_delivered_at_; }
 
 }  // namespace pc

@@ -1,6 +1,7 @@
 // The platform's start-up: options, the choice of host, the run of the main
 // block, and the one way out.
 #include <cstdio>
+#include <new>
 #include <utility>
 
 #include "data_file.h"
@@ -63,9 +64,7 @@ std::unique_ptr<Host> make_host(Options& options, const ProgramInfo& info, std::
     return chosen_host(options, info, error);
 }
 
-}  // namespace
-
-int run_program(int argc, char** argv, const ProgramInfo& info, void (*main_block)()) {
+int run_program_unguarded(int argc, char** argv, const ProgramInfo& info, void (*main_block)()) {
     guard_standard_descriptors();  // before anything opens a file
     ignore_pipe_and_file_size_signals();  // before --help writes anything
     start_messages();
@@ -91,6 +90,19 @@ int run_program(int argc, char** argv, const ProgramInfo& info, void (*main_bloc
     const int exit_code = run_on_host(*host, main_block, options.seed.value_or(0));
     host.reset();  // the window closed, the terminal given back
     return end_as_signal_asked(exit_code);
+}
+
+}  // namespace
+
+// Memory that runs out (a limit set with ulimit -v, a huge key script) is
+// one line and exit code 2, not an abort; the message needs no memory.
+int run_program(int argc, char** argv, const ProgramInfo& info, void (*main_block)()) {
+    try {
+        return run_program_unguarded(argc, argv, info, main_block);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: %s\n", info.name, _("not enough memory"));
+        return end_as_signal_asked(2);
+    }
 }
 
 }  // namespace pc

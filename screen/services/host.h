@@ -27,6 +27,7 @@ class KeyPort {
 public:
     explicit KeyPort(Machine& machine) : machine_(machine) {}
     void push_key(Key k) { machine_.push_key(k); }
+    std::size_t keys_waiting() const { return machine_.keys_waiting(); }
     void press_break() { machine_.press_break(); }
 
 private:

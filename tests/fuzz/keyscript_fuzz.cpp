@@ -49,14 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     std::uint64_t before = 0;
-    for (const pc::ScriptedKey& k : script.keys) {
+    for (const pc::ScriptedKey& k : script.all()) {
         FUZZ_REQUIRE(k.at_ms >= before, "time goes back");
         before = k.at_ms;
     }
     const std::string written = pc::key_script_text(script);
     pc::KeyScript again;
     FUZZ_REQUIRE(pc::parse_key_script(written, again, error), "written script refused: %s", error.message.c_str());
-    FUZZ_REQUIRE(again.keys == script.keys, "written script types %zu keys, not %zu", again.keys.size(), script.keys.size());
+    FUZZ_REQUIRE(again == script, "written script types %zu keys, not %zu", again.size(), script.size());
     FUZZ_REQUIRE(pc::key_script_text(again) == written, "written twice, two scripts");
     return 0;
 }
