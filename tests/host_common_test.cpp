@@ -236,7 +236,7 @@ std::vector<Seen> run_script(const pc::KeyScript& script, double speed, double p
 
 TEST(ProgramTime, TheSameKeysReachTheProgramAtTheSamePointsAtEverySpeed) {
     pc::KeyScript script;
-    script.keys = {key_at(0, '1'), key_at(0, '\r'), key_at(30, 'a'), key_at(110, 'b'), break_at(3000)};
+    script = pc::KeyScript({key_at(0, '1'), key_at(0, '\r'), key_at(30, 'a'), key_at(110, 'b'), break_at(3000)});
     const std::vector<Seen> headless = run_script(script, 1, pc::Timeline::kNever, 1);
     ASSERT_EQ(headless.front(), (Seen{0, 2, false})) << "the keys written for the start come at the first read";
     EXPECT_EQ(headless[1], (Seen{20, 0, false})) << "'a' not before its time";
@@ -280,7 +280,7 @@ TEST(ProgramTime, OnlyATrialThatTookNoProgramTimeIsHeld) {
 // busy (its output) rather than waiting: only the end of a wait gives them.
 TEST(ProgramTime, ScriptedKeysComeOnlyAtTheEndOfAWait) {
     pc::KeyScript script;
-    script.keys = {key_at(0, '1'), break_at(0)};
+    script = pc::KeyScript({key_at(0, '1'), break_at(0)});
     pc::ProgramTime time(script, 100, 0);
     LateHost host(16);
     pc::Machine m;
