@@ -70,8 +70,8 @@ def check_copyright(path, body, embedded):
                f"{path.name}: the text of {name} is not the one in {debian}")
 
 
-def check_version(bin_dir):
-    for program in ("hats", "dice", "galton"):
+def check_version(bin_dir, programs):
+    for program in programs:
         for env, line in (({"LANG": "C"}, "License MIT: "), ({"LANGUAGE": "it", "LANG": "it_IT.UTF-8"}, "Licenza MIT: ")):
             shown = subprocess.run([str(bin_dir / program), "--version"], capture_output=True, text=True,
                                    env=dict(os.environ, LC_ALL="", **env)).stdout.split("\n")
@@ -119,7 +119,7 @@ def main():
         for p in paragraphs((source / "packaging/page_notices.txt").read_text()):
             if p.startswith(("Files:", "License:")):
                 expect(p in debian, f"page_notices.txt: not in {emscripten}: {p[:60]}")
-    check_version(build / "bin")
+    check_version(build / "bin", program_table.names(source))
     check_metainfo(build)
     if len(sys.argv) > 3:
         check_pages(Path(sys.argv[3]), source, ["index"] + program_table.names(source))

@@ -30,6 +30,8 @@ import tempfile
 import termios
 import time
 
+import program_table
+
 COLS, ROWS = 100, 40  # the picture takes 80x25 cells; the shell's lines go below
 PICTURE_COLS, PICTURE_ROWS = 80, 25
 # Black as each kind of terminal colour selects it: ANSI, 256 colours, 24-bit.
@@ -943,7 +945,8 @@ def main():
         print("FAILED: tmux is not installed (scripts/install-deps.sh --tests installs it)")
         return 1
     bin_dir = os.path.abspath(arguments[0])
-    missing = [p for p in ("hats", "dice", "galton") if not os.access(os.path.join(bin_dir, p), os.X_OK)]
+    programs = program_table.names(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    missing = [p for p in programs if not os.access(os.path.join(bin_dir, p), os.X_OK)]
     if missing:
         print("FAILED: not built in %s: %s" % (bin_dir, ", ".join(missing)))
         return 1
