@@ -453,6 +453,15 @@ def check_manual(build, source):
             expect(len(in_help) > 10 and in_page == in_help,
                    f"{p} {language}: its manual page explains {in_page}, --help lists {in_help}")
 
+    # Each lesson's name in the table is its screens' (every word, in order, in any case: the
+    # menu, the manual pages, the index and the window take it from there).
+    for p in PROGRAMS:
+        shown = " ".join(line for keys in screens(p) for line in screen_lines(build / "bin" / p, keys)).lower()
+        words = row(p)["lesson"].lower().split()
+        pattern = r"\s+(?:.*\s)?".join(re.escape(word) for word in words)
+        expect(re.search(rf"(?<!\w){pattern}(?!\w)", shown) is not None,
+               f"the lesson's name {row(p)['lesson']!r} of {p} is not what its screens write")
+
     # What a program's own sections quote from its screens is on them.
     for p in PROGRAMS:
         own_pages = sorted((source / "packaging/programs" / p).glob("man.*.h2m"))
