@@ -931,5 +931,11 @@ test('?trial= holds each throw for its time and ends on the headless picture', a
   const lasted = Date.now() - started;
   assert.ok(lasted >= 1000, `200 throws held 10 ms at speed 2 lasted ${lasted} ms, under 1 s`);
   await assertSamePicture(page, headless('dice', '200\n', '--clock', '10:00:00.00').png, 'dice ?trial=10');
+  for (const value of ['60001', '4.5', '-1']) {
+    await page.goto(pageUrl('dice', `trial=${value}`));
+    await page.waitForFunction(() => document.body.dataset.state !== 'loading');
+    assert.equal(await state(page), 'refused', `trial=${value}`);
+    assert.match(await statusText(page), new RegExp(`trial=${value}.*0 a 60000 ms`), `trial=${value}`);
+  }
   await context.close();
 });

@@ -33,7 +33,7 @@
     keyboard: _('The PC\'s keyboard'),
     refused: {
       encoding: _('Address not valid: «{option}» is not written well.'),
-      unknown: _('Address not valid: «{option}» is not an option (keys, clock, speed, seed).'),
+      unknown: _('Address not valid: «{option}» is not an option (keys, clock, speed, trial, seed).'),
       repeated: _('Address not valid: «{option}» comes twice.'),
       malformed: _('Address not valid: «{option}={value}»{hint}'),
       seedFromClock: _('Address not valid: «seed={value}»: here the seed comes from the time of day, chosen with clock=HH:MM:SS.cc.'),
@@ -42,6 +42,7 @@
       keys: _(', error at character {at}.'),
       clock: _(': the time is written HH:MM:SS.cc.'),
       speed: _(': the speed goes from 0.1 to 100.'),
+      trial: _(': the pause after a trial goes from 0 to 60000 ms, in whole ms.'),
       seed: _(': the seed goes from 0 to 4294967295, or random.'),
     },
   };
