@@ -297,6 +297,20 @@ TEST(RecordRun, EndsOnTheScreenshotAndLastsTheProgramTimePlusTheTrials) {
     }
 }
 
+// Played faster, --stats says how long the file plays (it said the run's
+// length alone: "recording 1000 ms" for a GIF that plays 250 ms).
+TEST(RecordRun, StatsSayHowLongAFasterRecordingPlays) {
+    const ProgramCase c{"galton", "3\n", {"--record-speed", "4"}};
+    const std::string gif = TempPath("galton-fast.gif");
+    const RunResult r = RunRecorded(c, gif);
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    const GifPlay play = play_gif(gif);
+    std::remove(gif.c_str());
+    const std::string said = ", recording " + std::to_string(RecordingMs(r)) + " ms played in " +
+                             std::to_string(play.total_cs() * 10) + " ms in ";
+    EXPECT_NE(r.stderr_text.find(said), std::string::npos) << said << " in " << r.stderr_text;
+}
+
 TEST(RecordRun, DiceGivesOneFrameOfFortyMsToEachThrow) {
     const ProgramCase c{"dice", "200\n", {"--clock", "10:00:00.00"}};
     const std::string gif = TempPath("dice200.gif");

@@ -113,6 +113,14 @@ TEST_F(Refusals, RefusedBeforeTheRun) {
         {{"--keys-file", "@overlong.keys"}, "invalid UTF-8 at line 2, column 1"},
         {{"--keys", "\xC3\xA0\xC3\xA8\\q"}, "at character 3"},
         {{"--keys", "1\xC0\xB1"}, "invalid UTF-8 at character 2"},
+        // The character the keyboard cannot type is shown, by its number
+        // alone where it does not print.
+        {{"--keys", "1\xE2\x82\xAC"}, "cannot type ('\xE2\x82\xAC' U+20AC) at character 2"},
+        {{"--keys", "1\x01"}, "cannot type (U+0001) at character 2"},
+        {{"--keys", "1\xE2\x80\x8B"}, "cannot type (U+200B) at character 2"},
+        // An option that takes a value, given twice, says so.
+        {{"--keys", "1", "--keys", "2"}, "--keys is given more than once"},
+        {{"--speed", "2", "--speed", "2"}, "--speed is given more than once"},
         // Numbers: digits, a point, in range; nothing else.
         {{"--speed", "nan"}, "--speed"},
         {{"--speed", "inf"}, "--speed"},

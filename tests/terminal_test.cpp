@@ -879,6 +879,18 @@ TEST(TerminalGraphics, TheChoiceAndItsReason) {
         EXPECT_NE(choice.reason.find(c.reason_has), std::string::npos) << choice.reason;
         EXPECT_FALSE(choice.abilities.sextants);
     }
+    // Not asked: the reason names the TERM that decided it (it said "unset
+    // or dumb" under TERM=linux).
+    const char* term = std::getenv("TERM");
+    const std::string saved_term = term ? term : "";
+    for (const char* value : {"linux", "dumb", ""}) {
+        setenv("TERM", value, 1);
+        const std::string reason = pc::choose_graphics(G::Auto, pc::TerminalSymbols::Narrow, nullptr, {}, false).reason;
+        const std::string says = *value ? std::string("where TERM is ") + value : "TERM is unset";
+        EXPECT_NE(reason.find(says), std::string::npos) << reason;
+    }
+    if (term) setenv("TERM", saved_term.c_str(), 1);
+    else unsetenv("TERM");
     const pc::TerminalAbilities env{};
     EXPECT_TRUE(pc::choose_graphics(G::Auto, pc::TerminalSymbols::Wide, &plain, env, false).abilities.sextants);
     EXPECT_TRUE(pc::choose_graphics(G::Auto, pc::TerminalSymbols::Narrow, &plain, env, true).abilities.sextants);

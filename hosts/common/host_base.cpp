@@ -62,17 +62,24 @@ void HostBase::trial_finished(const Machine& m, KeyPort& keys, std::span<const T
     if (recording_ && took_no_time) recording_->show_trial(m);
 }
 
+// The recording's length on the run's time, and, played faster, how long
+// it plays (--record-speed in thousandths, as the recorder divides).
+std::string HostBase::recording_figures() const {
+    const auto length = static_cast<unsigned long long>(recording_->length_ms());
+    const auto frames = static_cast<unsigned long long>(recording_->frames());
+    const auto per_mille = static_cast<unsigned long long>(std::llround(options_.record_speed * 1000));
+    if (per_mille == 1000) return formatted(_(", recording %llu ms in %llu frames"), length, frames);
+    return formatted(_(", recording %llu ms played in %llu ms in %llu frames"), length, (length * 1000 + per_mille / 2) / per_mille,
+                     frames);
+}
+
 // The recording ends first: its last picture is the one the dumps show.
 int HostBase::finish_run(const Machine& m, int exit_code, const std::string& host_figures) {
     const bool recorded = !recording_ || recording_->finish(m);
     const bool dumped = write_requested_dumps(m, options_, info_.name);
     if (options_.stats) {
         std::string figures = host_figures;
-        if (recording_) {
-            figures += formatted(_(", recording %llu ms in %llu frames"),
-                                 static_cast<unsigned long long>(recording_->length_ms()),
-                                 static_cast<unsigned long long>(recording_->frames()));
-        }
+        if (recording_) figures += recording_figures();
         figures += formatted(_(", host %s"), options_.host.c_str());  // the registry's name
         const Timeline& timeline = time_.timeline();
         std::fprintf(stderr, "%s\n",

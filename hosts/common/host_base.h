@@ -67,6 +67,7 @@ protected:
     // `host_figures` (the host's own counts, each starting with ", ").
     // Returns `exit_code`, or 2 when a dump failed.
     int finish_run(const Machine& m, int exit_code, const std::string& host_figures = "");
+    std::string recording_figures() const;
 
     const Options options_;
     const ProgramInfo info_;

@@ -1,6 +1,7 @@
 #include "keyscript.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "font8x8.h"
 #include "messages.h"
@@ -256,10 +257,26 @@ private:
         const utf8::Decoded d = utf8::decode_one(text_.substr(pos_));
         if (d.length == 0) return fail(pos_, _("invalid UTF-8"));
         const int code = unicode_to_code(d.code_point);
-        if (code < 32 || code == 127) return fail(pos_, _("a character the keyboard cannot type"));
+        if (code < 32 || code == 127) {
+            return fail(pos_, formatted(_("a character the keyboard cannot type (%s)"), shown_character(d.code_point).c_str()));
+        }
         press(Key::character(static_cast<std::uint8_t>(code)));
         pos_ += d.length;
         return true;
+    }
+
+    // A character for a message: itself in quotes and its number, or its
+    // number alone where it does not print (a control or format character).
+    static std::string shown_character(char32_t u) {
+        char number[16];
+        std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(u));
+        const bool prints = u >= 0x20 && !(u >= 0x7F && u <= 0x9F) && !(u >= 0x200B && u <= 0x200F) &&
+                            !(u >= 0x2028 && u <= 0x202E) && !(u >= 0x2060 && u <= 0x2064) && u != 0xFEFF &&
+                            !(u >= 0xD800 && u <= 0xDFFF) && !(u >= 0xE000 && u <= 0xF8FF);
+        if (!prints) return number;
+        std::string out = "'";
+        utf8::append(out, u);
+        return out + "' " + number;
     }
 
     // The character at `at` for a message: itself when printable ASCII.

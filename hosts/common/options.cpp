@@ -77,6 +77,16 @@ void translate_help_labels(CLI::App& app) {
     app.option_defaults()->group(_("Options"));
 }
 
+// An option that takes one value, given twice, is refused by CLI11 as one
+// with the wrong number of values.
+bool given_more_than_once(const CLI::App& app, const std::string& option) {
+    try {
+        return app.count(option) > 1;
+    } catch (const CLI::Error&) {
+        return false;
+    }
+}
+
 // What CLI11 refused, in the user's language where CLI11's own words would
 // show: words that are no option, an option without its value. A failed
 // check says its own words already.
@@ -88,7 +98,9 @@ std::string parse_error_text(const CLI::App& app, const CLI::ParseError& error) 
         return formatted(_("not an option of this program: %s"), words.c_str());
     }
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && what.find(": ") != std::string::npos) {
-        return formatted(_("%s needs a value"), what.substr(0, what.find(": ")).c_str());
+        const std::string option = what.substr(0, what.find(": "));
+        if (given_more_than_once(app, option)) return formatted(_("%s is given more than once"), option.c_str());
+        return formatted(_("%s needs a value"), option.c_str());
     }
     return what;
 }

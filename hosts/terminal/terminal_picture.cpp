@@ -101,6 +101,13 @@ PixelProtocol protocol_asked(TerminalGraphics asked) {
     return PixelProtocol::None;
 }
 
+// Why the terminal was not asked: its TERM (terminal_worth_asking).
+std::string not_asked_reason() {
+    const char* term = std::getenv("TERM");
+    if (!term || !*term) return _("from the environment (TERM is unset, so the terminal is not asked)");
+    return formatted(_("from the environment (the terminal is not asked where TERM is %s)"), term);
+}
+
 // What the terminal said, where it answered; the environment otherwise.
 std::pair<PixelProtocol, std::string> protocol_found(const TerminalReplies* replies, PixelProtocol from_environment) {
     if (replies && replies->kitty) return {PixelProtocol::Kitty, _("the terminal answered the kitty graphics query")};
@@ -110,8 +117,7 @@ std::pair<PixelProtocol, std::string> protocol_found(const TerminalReplies* repl
         if (from_environment == PixelProtocol::Iterm2) return {PixelProtocol::Iterm2, _("TERM_PROGRAM names iTerm2")};
         return {PixelProtocol::None, _("the terminal answered without kitty or sixel graphics")};
     }
-    return {from_environment, replies ? _("no answer from the terminal, so from the environment")
-                                      : _("from the environment (the terminal is not asked where TERM is unset or dumb)")};
+    return {from_environment, replies ? _("no answer from the terminal, so from the environment") : not_asked_reason()};
 }
 
 }  // namespace
