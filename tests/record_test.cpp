@@ -320,6 +320,31 @@ TEST(RecordRun, DiceGivesOneFrameOfFortyMsToEachThrow) {
     EXPECT_EQ(Delays(play), std::vector<int>(200, 4));
 }
 
+// The recording takes --trial-time for its trials unless --record-trial is
+// given; the program time is the same either way.
+TEST(RecordRun, TheTrialsTakeTheTrialTimeUnlessRecordTrialIsGiven) {
+    struct Case {
+        std::vector<std::string> options;
+        int frame_cs;
+    };
+    const Case cases[] = {
+        {{"--trial-time", "100"}, 10},
+        {{"--trial-time", "100", "--record-trial", "20"}, 2},
+        {{"--record-trial", "20", "--trial-time", "0"}, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> options = {"--clock", "10:00:00.00"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        const std::string gif = TempPath("dice-trial.gif");
+        const RunResult r = RunRecorded(ProgramCase{"dice", "200\n", options}, gif);
+        ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+        const GifPlay play = play_gif(gif);
+        std::remove(gif.c_str());
+        EXPECT_EQ(Delays(play), std::vector<int>(200, c.frame_cs)) << c.options.back();
+        EXPECT_EQ(ProgramTimeMs(r), 0) << c.options.back();
+    }
+}
+
 // Each ball flashes ten times for 20 ms; the first flash is always in the
 // middle of the first row of pins, at (160, 16).
 class GaltonRecording : public ::testing::Test {
