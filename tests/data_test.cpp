@@ -121,9 +121,9 @@ int CountLines(const std::string& text) {
     return lines;
 }
 
-// Waits until the run's temporary (a file without a name, open in process
-// `pid`) holds `lines` lines.
-bool TemporaryReaches(pid_t pid, int lines) {
+// Waits until the run's temporary (a file without a name in `folder`, open
+// in process `pid`) holds `lines` lines.
+bool TemporaryReaches(pid_t pid, const ScratchFolder& folder, int lines) {
     const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
     for (int tries = 0; tries < 1000; ++tries) {
         DIR* dir = opendir(fds.c_str());
@@ -133,7 +133,9 @@ bool TemporaryReaches(pid_t pid, int lines) {
             const ssize_t n = readlink(fd.c_str(), link, sizeof link - 1);
             if (n <= 0) continue;
             link[n] = '\0';
-            if (std::strstr(link, "(deleted)") && CountLines(ReadWhole(fd)) >= lines) {
+            const std::string target = link;
+            if (target.rfind(folder.path() + "/", 0) == 0 && std::strstr(link, "(deleted)") &&
+                CountLines(ReadWhole(fd)) >= lines) {
                 closedir(dir);
                 return true;
             }
@@ -161,7 +163,7 @@ TEST(DataFile, ASignalPutsTheRowsSoFarInPlace) {
         args.push_back(nullptr);
         pid_t pid = 0;
         ASSERT_EQ(posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ), 0);
-        const bool rows_written = TemporaryReaches(pid, 4);
+        const bool rows_written = TemporaryReaches(pid, folder, 4);
         kill(pid, sig);
         int status = 0;
         waitpid(pid, &status, 0);

@@ -439,7 +439,8 @@ def run_signal_with_data(tmux, bin_dir):
         fds = "/proc/%d/fd" % tmux.program_pid(name)
         for fd in os.listdir(fds):
             try:
-                if os.readlink(os.path.join(fds, fd)).endswith("(deleted)"):
+                link = os.readlink(os.path.join(fds, fd))
+                if link.startswith(d + "/") and link.endswith("(deleted)"):
                     with open(os.path.join(fds, fd)) as t:
                         if t.read().count("\n") >= 3:
                             return True
