@@ -32,10 +32,13 @@
 // --- The page side --------------------------------------------------------
 // clang-format off
 
-// Paints rows top..top+rows-1 of a width x height screen, given as RGBA
-// pixels, one canvas pixel per screen pixel.
+// Rows top..top+rows-1 of the width x height screen have changed in `rgba`,
+// the whole screen's RGBA pixels, which stay where they are: the page draws
+// them from here at its next display frame, one canvas pixel per screen
+// pixel. (The pixels are read through HEAPU8 when drawn, since a growing
+// memory moves it.)
 EM_JS(void, web_paint, (const std::uint8_t* rgba, int width, int height, int top, int rows), {
-    Module.page.paint(HEAPU8.subarray(rgba, rgba + width * rows * 4), width, height, top, rows);
+    Module.page.paint(function () { return HEAPU8.subarray(rgba, rgba + width * height * 4); }, width, height, top, rows);
 });
 
 // Row `row` (0..24) of the 80x25 character grid, as UTF-8 text (what --text
@@ -274,21 +277,38 @@ private:
             while (top < bottom && same_row(top)) ++top;
             while (bottom > top && same_row(bottom - 1)) --bottom;
         }
+        if (!same_frame) {
+            frame_rgba_.assign(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4, 0);
+            for (std::size_t value = 0; value < colours_.size(); ++value) {
+                const Rgb c = pixel_colour(picture, static_cast<std::uint8_t>(value));
+                colours_[value] = {c.r, c.g, c.b, 255};
+            }
+        }
         if (top < bottom) {
-            const std::vector<std::uint8_t> rgba = rgba_pixels(picture, {0, top, picture.width, bottom - top});
-            web_paint(rgba.data(), picture.width, picture.height, top, bottom - top);
+            const std::size_t from = static_cast<std::size_t>(top) * static_cast<std::size_t>(picture.width);
+            const std::size_t to = static_cast<std::size_t>(bottom) * static_cast<std::size_t>(picture.width);
+            std::uint8_t* out = frame_rgba_.data() + from * 4;
+            for (std::size_t i = from; i < to; ++i, out += 4) std::copy_n(colours_[picture.index[i]].data(), 4, out);
+            web_paint(frame_rgba_.data(), picture.width, picture.height, top, bottom - top);
         }
         shown_ = std::move(picture);
     }
 
-    // The rows of the character grid that changed since they were last sent.
+    // The rows of the character grid that changed since they were last
+    // sent (told by their codes, which are cheaper to compare than text).
     void send_changed_text(const Machine& m) {
         for (int row = 0; row < Machine::kRows; ++row) {
-            std::string line = grid_row_text(m, row + 1);
-            if (line == text_rows_[row]) continue;
-            text_rows_[row] = std::move(line);
+            bool same = text_sent_;
+            for (int column = 1; column <= Machine::kColumns; ++column) {
+                std::uint8_t& code = grid_codes_[row][column - 1];
+                same = same && code == m.grid_char(column, row + 1);
+                code = m.grid_char(column, row + 1);
+            }
+            if (same) continue;
+            text_rows_[row] = grid_row_text(m, row + 1);
             web_text(row, text_rows_[row].c_str());
         }
+        text_sent_ = true;
     }
 
     const Options options_;
@@ -301,6 +321,10 @@ private:
     bool mode_said_ = false;
     VideoMode mode_ = VideoMode::Text80;
     Picture shown_;                                  // the picture as last painted
+    std::vector<std::uint8_t> frame_rgba_;           // ... and as the page draws it
+    std::array<std::array<std::uint8_t, 4>, 256> colours_{};  // RGBA of each pixel value
+    bool text_sent_ = false;
+    std::array<std::array<std::uint8_t, Machine::kColumns>, Machine::kRows> grid_codes_{};
     std::string text_rows_[Machine::kRows];          // the grid's rows as last sent
     std::optional<std::uint64_t> polled_version_;    // the screen at the last KeyPressed poll
     // The grid's rows at the last key read, while no Delay or poll came since.
