@@ -53,7 +53,10 @@ prepare() {
             exit 1
         fi
     done
-    for program in galton hats probe dice; do
+    # The programs of the table of programs, and the tests' probe.
+    programs=$(cmake -DPRINT=names -P "$(dirname "$0")/../cmake/program_table.cmake")
+    [ -n "$programs" ] || { echo "FAIL: the table of programs lists no program"; exit 1; }
+    for program in $programs probe; do
         if [ ! -x "$BIN/$program" ]; then
             echo "FAIL: $BIN/$program is missing"
             exit 1
