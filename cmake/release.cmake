@@ -14,11 +14,23 @@ foreach(tool PC_EMCMAKE PC_CMARK PC_ZIP PC_GIT)
 endforeach()
 set(PC_RELEASE_DIR ${CMAKE_BINARY_DIR}/release/${PROJECT_VERSION})
 if(pc_release_tools)
+  set(PC_RELEASE_BUILD OFF)
   add_custom_target(release
     COMMAND ${CMAKE_COMMAND} -E echo "The release needs emcmake, cmark-gfm, zip and git: sh scripts/install-deps.sh --tests"
     COMMAND ${CMAKE_COMMAND} -E false)
   return()
 endif()
+# The packages hold what the default preset builds: optimised, with g++, no
+# sanitizer.
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Release" OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+   OR CMAKE_CXX_FLAGS MATCHES "sanitize")
+  add_custom_target(release
+    COMMAND ${CMAKE_COMMAND} -E echo "The release is made in the default preset's build: cmake --build --preset default --target release"
+    COMMAND ${CMAKE_COMMAND} -E false)
+  set(PC_RELEASE_BUILD OFF)
+  return()
+endif()
+set(PC_RELEASE_BUILD ON)
 string(REPLACE ";" "," pc_release_programs "${PC_PROGRAMS}")
 add_custom_target(release
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DBUILD=${CMAKE_BINARY_DIR} -DOUT=${PC_RELEASE_DIR}
