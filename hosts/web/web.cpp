@@ -21,6 +21,7 @@
 
 #include "address.h"
 #include "font8x8.h"
+#include "frame.h"
 #include "picture.h"
 #include "pixels.h"
 #include "run.h"
@@ -54,6 +55,9 @@ EM_JS(void, web_mode, (const char* mode), { Module.page.mode(UTF8ToString(mode))
 // more than the echo of its keys changed), in KeyPressed polls with nothing
 // new on screen ("idle"), or it runs ("run", said once it does again).
 EM_JS(void, web_waiting, (const char* kind), { Module.page.waiting(UTF8ToString(kind)); });
+
+// The frame the page shows the screen in, as a ratio of width to height.
+EM_JS(void, web_frame, (int width, int height), { Module.page.frame(width, height); });
 
 EM_JS(void, web_beep, (), { Module.page.beep(); });
 
@@ -340,6 +344,8 @@ private:
 // The page's address is the command line: a malformed option is reported on
 // the page, and the program does not start.
 int run_program(int argc, char** argv, const ProgramInfo& info, void (*main_block)()) {
+    const Size frame = frame_proportions(Size{640, 200}, Aspect::Monitor);  // the monitor's, for every mode
+    web_frame(frame.w, frame.h);
     Options options;
     AddressError error;
     if (!parse_address_options(argc > 1 ? argv[1] : "", options, error)) {
