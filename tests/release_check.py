@@ -78,6 +78,11 @@ def check_files(release, source, version):
         expect("<table>" in text, f"{guide}.html has no table: its tables were not made")
     for failure in licence_check.failures:
         raise Failed(failure)
+    # The README tells a teacher to install and unpack these very files.
+    readme = (source / "README.md").read_text(encoding="utf-8")
+    for name in (f"probability-lab_{version}_amd64.deb", f"probability-lab-window_{version}_amd64.deb",
+                 f"probability-lab-pages-{version}.zip"):
+        expect(f"./{name}" in readme or f"`{name}`" in readme, f"the README does not name {name}")
 
 
 def check_tarball(release, source, version):
