@@ -165,6 +165,9 @@ TEST(RealClock, APauseIsNoRealTimeOfTheRun) {
     EXPECT_GE(paused, 5.0);
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(clock.now_ms(), paused);
+    EXPECT_EQ(clock.steady_of(paused + 1), pc::RealClock::Steady::time_point::max())
+        << "no moment to come is reached while the clock stands still";
+    EXPECT_LE(clock.steady_of(paused - 1), pc::RealClock::Steady::now()) << "a moment past is past";
     clock.go_on();
     EXPECT_LT(clock.now_ms(), paused + 20) << "the 30 ms stopped are not counted";
     const auto at = clock.steady_of(clock.now_ms() + 1000);

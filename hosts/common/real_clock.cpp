@@ -15,7 +15,7 @@ double RealClock::now_ms() const {
 }
 
 RealClock::Steady::time_point RealClock::steady_of(double ms) const {
-    if (!std::isfinite(ms)) return Steady::time_point::max();
+    if (!std::isfinite(ms) || (paused_ && ms > now_ms())) return Steady::time_point::max();
     return started_ + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double, std::milli>(ms));
 }
 

@@ -18,7 +18,9 @@ public:
     // pause began.
     double now_ms() const;
     // The steady moment at which the clock shows `ms`, if it is not paused
-    // before; time_point::max() for a moment that never comes.
+    // before; time_point::max() for a moment that never comes, and for any
+    // moment still to come while the clock is paused (a host waits for the
+    // pause to end, e.g. a terminal made large enough again).
     Steady::time_point steady_of(double ms) const;
     // A pause begins and ends: the clock stands still between.
     void pause();
