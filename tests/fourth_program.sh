@@ -9,19 +9,26 @@
 # Usage: fourth_program.sh SOURCE_DIR WORK_DIR
 #   WORK_DIR: an empty or missing folder for the copy (emptied first).
 set -eu
-source_dir=$(cd "$1" && pwd)
+source_dir=$(cd "$1" && pwd -P)
 work=$2
 fail() { echo "fourth_program: $*" >&2; exit 1; }
 
-# --- The copy: the tree's files as git sees them, committed or not.
+# --- The copy: the tree's files as git sees them, committed or not (in a
+# tree that is no git work tree of its own, as from the source tarball, every
+# file but the build folders).
 rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 tree=$work/tree
 mkdir -p "$tree"
-(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
-   xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
-   tar --null -T - -cf -) | (cd "$tree" && tar -xf -)
+if [ "$(git -C "$source_dir" rev-parse --show-toplevel 2>/dev/null)" = "$source_dir" ]; then
+  (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+     xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
+     tar --null -T - -cf -) | (cd "$tree" && tar -xf -)
+else
+  (cd "$source_dir" && tar --exclude='./build*' -cf - .) | (cd "$tree" && tar -xf -)
+fi
+[ -f "$tree/programs.cmake" ] || fail "the copy of $source_dir has no programs.cmake"
 
 # --- The fourth program: its folder, its row, its summary in Italian.
 mkdir -p "$tree/circles"
