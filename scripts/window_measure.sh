@@ -50,22 +50,6 @@ cpu_percent() {
         'BEGIN { printf "%.2f%% of one core (%d ticks in %.2f s)", 100 * c / hz / (ns / 1e9), c, ns / 1e9 }'
 }
 
-# wait_title TEXT SECONDS: until a window has that title.
-wait_title() {
-    for _ in $(seq $(($2 * 10))); do
-        xdotool search --name "^$1\$" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-close_window() {
-    local wid
-    wid=$(xdotool search --name "^$1" | head -1)
-    xdotool windowfocus --sync "$wid"
-    xdotool key space
-}
-
 echo "1. hats, 2000 ms pauses:"
 "$BIN/hats" --window --keys 'x100\n3\n' >/dev/null 2>&1 &
 pid=$!
@@ -84,8 +68,13 @@ start=$(now_ns)
 drawing_ms=$((($(now_ns) - start) / 1000000))
 "$BIN/galton" --window --keys '100\n' --stats 2>"$work/galton.err" &
 pid=$!
-wait_title "galton - program ended" 60 || echo "   galton did not end"
-close_window galton
+# The --stats line is written as the program ends, before the window waits
+# to be closed (the title, in UTF-8, is beyond xdotool's --name).
+for _ in $(seq 600); do grep -q "^program time" "$work/galton.err" && break; sleep 0.1; done
+grep -q "^program time" "$work/galton.err" || echo "   galton did not end"
+wid=$(xdotool search --pid "$pid" | head -1)
+xdotool windowfocus --sync "$wid"
+xdotool key space
 wait $pid
 window_ms=$(sed -n 's/^program time .*, real time \([0-9]*\) ms.*/\1/p' "$work/galton.err")
 awk -v w="$window_ms" -v d="$drawing_ms" 'BEGIN {

@@ -136,6 +136,11 @@ TEST(Timeline, AWaitForAPersonLastsAsLongAsItDid) {
     EXPECT_EQ(t.program_ms(), 2200u);
     t.wait_program_time(1600, 20);
     EXPECT_DOUBLE_EQ(t.wait_end(), 1610) << "counts from the key";
+    t.end_wait(1610 - 1e-9, true);
+    EXPECT_EQ(t.program_ms(), 2220u) << "a wait that ran out is whole, its clock a hair before its end";
+    t.wait_for_person(1700);
+    t.end_wait(1701, true);
+    EXPECT_EQ(t.program_ms(), 2222u) << "a wait for a person is never whole";
 }
 
 // A trial's pause lies on the timeline (chained to the Delay before it,

@@ -44,9 +44,12 @@ bool ProgramTime::trial_finished(const Machine& m, KeyPort& keys, Waits& host) {
     return took_no_time;
 }
 
+// A wait that no key cut short ran to its end: its program time is whole,
+// whatever the host's clock reads a hair before the end it slept to.
 void ProgramTime::wait(const Machine& m, KeyPort& keys, Waits& host, bool until_key) {
     host.wait_real(m, keys, timeline_, until_key);
-    timeline_.end_wait(host.real_ms());
+    const bool cut_short = until_key && (m.key_waiting() || m.break_pending());
+    timeline_.end_wait(host.real_ms(), !cut_short);
     feeder_.deliver_due(keys, program_ms());
 }
 

@@ -28,9 +28,9 @@ void Timeline::begin(Kind kind, double real_ms, double length_ms) {
     wait_end_ = kind == Kind::Person ? kNever : since_ms_ + length_ms / speed_;
 }
 
-void Timeline::end_wait(double real_ms) {
+void Timeline::end_wait(double real_ms, bool ran_out) {
     if (kind_ == Kind::None) return;
-    const bool whole = real_ms >= wait_end_;
+    const bool whole = kind_ != Kind::Person && (ran_out || real_ms >= wait_end_);
     const double passed = whole ? length_ms_ : std::min(length_ms_, done_ms_ + (real_ms - since_ms_) * speed_);
     const auto passed_ms = static_cast<std::uint64_t>(std::max(0.0, std::floor(passed)));
     if (kind_ == Kind::Pause) {

@@ -44,9 +44,11 @@ public:
     // The real moment the wait under way ends: kNever for a wait for a
     // person.
     double wait_end() const { return wait_end_; }
-    // The wait ends at `real_ms`: whole at or after its end; cut short
-    // before it (a key came), with the program time its real time made.
-    void end_wait(double real_ms);
+    // The wait ends at `real_ms`: whole at or after its end, or where the
+    // host says it `ran_out` (its clock may read a hair before the end it
+    // slept to); cut short before it (a key came), with the program time its
+    // real time made. A wait for a person is never whole.
+    void end_wait(double real_ms, bool ran_out = false);
 
     // From `real_ms` on the clock runs at `speed`: what is left of a wait
     // under way is stretched or shortened.
