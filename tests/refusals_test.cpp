@@ -244,12 +244,17 @@ TEST_F(Refusals, StandardStreams) {
         {probe + " --help > /dev/full", 2, "standard output"},
         {probe + " --version > /dev/full", 2, "standard output"},
         {probe + " --help >&-", 2, "standard output"},
+        // A '-' dump with standard output closed went into another file's
+        // temporary, which had taken descriptor 1: refused before the run.
+        {probe + " --headless --keys '0\\n' --text " + at("grid.txt") + " --screenshot - >&-", 2,
+         "'-' is standard output, which is closed"},
         {probe + " --headless --keys-file - <&-", 2, "standard input"},
         {probe + " --headless --keys-file - < " + at("folder"), 2, "Is a directory"},
         {probe + " --help > /dev/null", 0, ""},
     };
     for (const Case& c : cases) {
         const auto r = run_command({"/bin/sh", "-c", c.shell});
+        EXPECT_FALSE(fs::exists(at("grid.txt"))) << c.shell << ": a file written in a run refused";
         EXPECT_EQ(r.exit_code, c.exit_code) << c.shell << ": " << r.stderr_text;
         EXPECT_EQ(std::count(r.stderr_text.begin(), r.stderr_text.end(), '\n'), c.says.empty() ? 0 : 1) << c.shell;
         EXPECT_NE(r.stderr_text.find(c.says), std::string::npos) << c.shell << ": " << r.stderr_text;
