@@ -379,6 +379,28 @@ def run_dice_trial_time(tmux, bin_dir):
           "dice's --stats: %r" % read_file(files["stats"]))
 
 
+def run_scripted_keys_at_speed_100(tmux, bin_dir):
+    """At --speed 100 scripted keys reach the program where the headless
+    host gives them, and the time of day follows the program's time: a
+    Break timed among hats' trials, dice's count after a wait (its throws
+    follow the time of day) give the headless run's files, byte for byte."""
+    for name, program, keys, code in (("hatsbreak", "hats", "x150\n3\n{wait 8010}{break}", 255),
+                                      ("diceclock", "dice", "{wait 700}1000\n", 0)):
+        files = {k: os.path.join(tmux.workdir, "%s.%s" % (name, k)) for k in ("txt", "csv", "png")}
+        headless = {k: os.path.join(tmux.workdir, "%s-headless.%s" % (name, k)) for k in ("txt", "csv", "png")}
+        d = tmux.start(name, shlex.quote(os.path.join(bin_dir, program)) + " --terminal --speed 100 --clock 10:00:00.00"
+                       " --keys %s --text %s --data %s --screenshot %s" % (
+                           shlex.quote(keys), shlex.quote(files["txt"]), shlex.quote(files["csv"]),
+                           shlex.quote(files["png"])))
+        check(finished(d, timeout=60) == code, "%s did not end with %d" % (name, code))
+        subprocess.run([os.path.join(bin_dir, program), "--headless", "--clock", "10:00:00.00", "--keys", keys,
+                        "--text", headless["txt"], "--data", headless["csv"], "--screenshot", headless["png"]],
+                       capture_output=True)
+        for k in files:
+            with open(files[k], "rb") as a, open(headless[k], "rb") as b:
+                check(a.read() == b.read(), "%s: the terminal's .%s differs from the headless one" % (name, k))
+
+
 def run_break(tmux, bin_dir):
     name = "break"
     d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "hats")) + " --terminal")
@@ -909,6 +931,7 @@ def main():
         ("dice chosen without a display", run_dice_in_a_terminal_without_display),
         ("a recording in the terminal", run_recording),
         ("dice held for --trial-time", run_dice_trial_time),
+        ("scripted keys at --speed 100 give the headless run", run_scripted_keys_at_speed_100),
         ("Ctrl+C is Ctrl-Break", run_break),
         ("a chosen seed in the terminal's title", run_seed_in_the_title),
         ("the queries leave tmux's title alone", run_title_left_alone),

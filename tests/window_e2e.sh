@@ -21,7 +21,10 @@
 #  - SIGTERM while the program runs writes every file asked for, closes the
 #    window and ends the process by SIGTERM (status 143);
 #  - dice with --trial-time shows each throw for a while, on its own
-#    timeline, and ends on the headless picture of the same keys and clock.
+#    timeline, and ends on the headless picture of the same keys and clock;
+#  - at --speed 100 scripted keys (a Break timed by the script among hats'
+#    trials, galton's count after a wait, dice's count after a wait, whose
+#    throws follow the time of day) give the headless run's files.
 # Usage: window_e2e.sh BIN_DIR [--only NAME] runs every scenario, or the one
 # named, each in an X server of its own; window_e2e.sh --list names them
 # (ctest gives each its own entry). A missing tool or program fails the test:
@@ -407,6 +410,35 @@ scenario_dice_trial_time() {
     ended dice
     [ "$CODE" = 0 ] || fail "dice with --trial-time ended with $CODE"
     echo "ok: dice with --trial-time"
+}
+
+# --- scripted keys on the program's time at --speed 100 ----------------------
+# same_files_as_headless NAME PROGRAM KEYS: the window's run at speed 100
+# writes the headless run's --text, --data and --screenshot, byte for byte.
+same_files_as_headless() {
+    local name=$1 program=$2 keys=$3
+    start "$program" --window --speed 100 --clock 10:00:00.00 --keys "$keys" --text "$work/$name.txt" \
+        --data "$work/$name.csv" --screenshot "$work/$name.png"
+    window_of "$program"; wid=$WID
+    for _ in $(seq 600); do [ -f "$work/$name.png" ] && break; sleep 0.05; done
+    [ -f "$work/$name.png" ] || fail "$name did not end"
+    focus "$wid"
+    xdotool key space
+    ended "$program"
+    "$BIN/$program" --headless --clock 10:00:00.00 --keys "$keys" --text "$work/$name-headless.txt" \
+        --data "$work/$name-headless.csv" --screenshot "$work/$name-headless.png"
+    for f in txt csv png; do
+        cmp -s "$work/$name.$f" "$work/$name-headless.$f" || fail "$name: the window's .$f differs from the headless one"
+    done
+}
+scenario_scripted_keys_at_speed_100() {
+    # The Break's time just past a success pause's end: any work counted
+    # as program time would bring it a pause early.
+    same_files_as_headless hats-break hats 'x150\n3\n{wait 8010}{break}'
+    same_files_as_headless galton-wait galton '\n{wait 500}12\n'
+    # The throws follow the time of day at the program's time of the count.
+    same_files_as_headless dice-clock dice '{wait 700}1000\n'
+    echo "ok: scripted keys at --speed 100"
 }
 
 # --- the run ----------------------------------------------------------------
