@@ -103,9 +103,16 @@ class Tmux:
         self.tmux("pipe-pane", "-o", "-t", name, "cat > " + shlex.quote(path))
 
     def program_pid(self, name):
+        """The program the pane's shell runs; on a loaded machine the shell
+        may take a moment to start it."""
         shell = self.tmux("display-message", "-p", "-t", name, "#{pane_pid}").strip()
-        with open("/proc/%s/task/%s/children" % (shell, shell)) as f:
-            children = f.read().split()
+        children = []
+        for _ in range(100):
+            with open("/proc/%s/task/%s/children" % (shell, shell)) as f:
+                children = f.read().split()
+            if children:
+                break
+            time.sleep(0.05)
         check(children, "the program of pane %s is not running" % name)
         return int(children[0])
 

@@ -108,7 +108,8 @@ window_of() {
     for _ in $(seq 100); do
         # By the process, not the name: in a UTF-8 locale the title is a
         # UTF8_STRING, which xdotool's --name does not read.
-        WID=$(xdotool search --pid "$pid" 2>/dev/null | head -1)
+        # Only once shown: the window is made hidden and shown when ready.
+        WID=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
         [ -n "$WID" ] && return
         if ! kill -0 "$pid" 2>/dev/null; then
             if grep -q "no window host" "$work/$1.err"; then

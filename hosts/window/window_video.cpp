@@ -47,8 +47,11 @@ std::unique_ptr<Video> Video::open(const std::string& title, Size first, Aspect 
         return nullptr;
     }
     const Size size = initial_window_size(usable_desktop(), first, aspect);
+    // Hidden until its painter is made: under X11 an OpenGL renderer makes SDL
+    // destroy the window and make it again, and the desktop would see a first
+    // window come and go.
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
-                                          size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                          size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     std::unique_ptr<Painter> painter = window ? painter_for(window, aspect) : nullptr;
     if (!painter) {
         error = formatted(_("cannot open a window: %s"), SDL_GetError());
@@ -57,6 +60,7 @@ std::unique_ptr<Video> Video::open(const std::string& title, Size first, Aspect 
         return nullptr;
     }
     SDL_SetWindowMinimumSize(window, 160, 100);
+    SDL_ShowWindow(window);
     return std::unique_ptr<Video>(new Video(window, std::move(painter)));
 }
 
