@@ -9,13 +9,16 @@ without any pause of their own are shown for (the rule a recording follows
 too). --stats writes them as
   program time P ms, trial pauses Q ms in N trials, real time R ms, ...
 
-  scripts/lesson_durations.py BIN_DIR              print the tables, both languages
-  scripts/lesson_durations.py BIN_DIR --check F..  exit 1 if a guide's tables are not current
-  scripts/lesson_durations.py BIN_DIR --update F.. rewrite the guides' tables in place
+  scripts/lesson_durations.py BIN_DIR --check GUIDE...   exit 1 if a table is not current
+  scripts/lesson_durations.py BIN_DIR --update GUIDE...  rewrite the tables in place
 
-A table stands in a guide between the lines
-  <!-- durations PROGRAM -->   and   <!-- end durations -->
-and the guide's language is told by its first line (Italian where it is "# Guida").
+The guide holds the runs: a table stands between the lines
+  <!-- durations PROGRAM keys="KEYS" -->   and   <!-- end durations -->
+where KEYS is the key script of a row, {0}, {1}, ... standing for the row's
+first cells (what the teacher types: friends and trials, throws, balls); the
+last two cells of each row are the lengths at the program's own pace and with
+--trial-time TRIAL_TIME_MS, which this script writes. A guide whose first line
+is "# Guida" writes its decimals with a comma.
 """
 import os
 import re
@@ -24,27 +27,14 @@ import sys
 
 TRIAL_TIME_MS = 40
 
-# Every row: the program, what the teacher types, and how the row reads.
-RUNS = {
-    "hats": [((3, 100), "x100\\n3\\n"), ((3, 500), "x500\\n3\\n"), ((4, 500), "x500\\n4\\n"),
-             ((4, 2000), "x2000\\n4\\n"), ((5, 1000), "x1000\\n5\\n"), ((6, 5000), "x5000\\n6\\n"),
-             ((7, 1000), "x1000\\n7\\n")],
-    "dice": [((200,), "200\\n"), ((1000,), "1000\\n"), ((5000,), "5000\\n")],
-    "galton": [((20,), "20\\n"), ((100,), "100\\n"), ((500,), "500\\n"), ((1499,), "1499\\n")],
-}
-
-HEADERS = {
-    "it": {"hats": ("amici", "prove"), "dice": ("lanci",), "galton": ("palline",),
-           "own": "al passo del programma", "paced": "con `--trial-time %d`" % TRIAL_TIME_MS},
-    "en": {"hats": ("friends", "trials"), "dice": ("throws",), "galton": ("balls",),
-           "own": "at the program's own pace", "paced": "with `--trial-time %d`" % TRIAL_TIME_MS},
-}
+BLOCK = re.compile(r'(<!-- durations (\w+) keys="([^"]*)" -->\n)(.*?\n)(<!-- end durations -->)', re.S)
 
 
-def stats_of(bin_dir, program, keys, trial_time):
+def stats_of(bin_dir, program, keys):
     """(program time, program time plus the pauses) in ms, from --stats."""
+    # A key after the run's own keys ends a final wait for a key at once.
     args = [os.path.join(bin_dir, program), "--headless", "--keys", keys + "y",
-            "--stats", "--trial-time", str(trial_time), "--clock", "10:00:00.00"]
+            "--stats", "--trial-time", str(TRIAL_TIME_MS), "--clock", "10:00:00.00"]
     env = dict(os.environ, LC_ALL="C", LANGUAGE="")
     done = subprocess.run(args, capture_output=True, text=True, env=env)
     if done.returncode != 0:
@@ -55,50 +45,49 @@ def stats_of(bin_dir, program, keys, trial_time):
     return int(match.group(1)), int(match.group(1)) + int(match.group(2))
 
 
-def spoken(ms, lang):
+def spoken(ms, comma):
     """A length as a teacher reads it: 2 min 14 s, 40 s, 0.5 s."""
     seconds = ms / 1000
     if seconds < 10:
         text = ("%.1f" % seconds).replace(".0", "") + " s"
-        return text.replace(".", ",") if lang == "it" else text
+        return text.replace(".", ",") if comma else text
     whole = int(round(seconds))
     if whole < 60:
         return "%d s" % whole
     return "%d min %d s" % (whole // 60, whole % 60) if whole % 60 else "%d min" % (whole // 60)
 
 
-def table(bin_dir, program, lang, cache):
-    words = HEADERS[lang]
-    columns = list(words[program]) + [words["own"], words["paced"]]
-    lines = ["| " + " | ".join(columns) + " |", "|" + "---|" * len(columns)]
-    for values, keys in RUNS[program]:
-        key = (program, keys)
-        if key not in cache:
-            cache[key] = stats_of(bin_dir, program, keys, TRIAL_TIME_MS)
-        own, paced = cache[key]
-        cells = [str(v) for v in values] + [spoken(own, lang), spoken(paced, lang)]
-        lines.append("| " + " | ".join(cells) + " |")
-    return "\n".join(lines)
+def cells_of(line):
+    return [cell.strip() for cell in line.strip().strip("|").split("|")]
 
 
-BLOCK = re.compile(r"(<!-- durations (\w+) -->\n)(.*?)(<!-- end durations -->)", re.S)
+def current_table(bin_dir, program, keys, table, comma, cache):
+    lines = table.rstrip("\n").split("\n")
+    if len(lines) < 3:
+        sys.exit("the table of durations of %s has no rows" % program)
+    fresh = lines[:2]
+    for line in lines[2:]:
+        cells = cells_of(line)
+        inputs = cells[:-2]
+        run = (program, keys.format(*inputs))
+        if run not in cache:
+            cache[run] = stats_of(bin_dir, *run)
+        own, paced = cache[run]
+        fresh.append("| " + " | ".join(inputs + [spoken(own, comma), spoken(paced, comma)]) + " |")
+    return "\n".join(fresh) + "\n"
 
 
 def current_text(bin_dir, text, cache):
-    lang = "it" if text.startswith("# Guida") else "en"
-    return BLOCK.sub(lambda m: m.group(1) + table(bin_dir, m.group(2), lang, cache) + "\n" + m.group(4), text)
+    comma = text.startswith("# Guida")
+    return BLOCK.sub(lambda m: m.group(1) + current_table(bin_dir, m.group(2), m.group(3), m.group(4), comma, cache)
+                     + m.group(5), text)
 
 
 def main(argv):
-    if len(argv) < 2:
+    if len(argv) < 4 or argv[2] not in ("--check", "--update"):
         sys.exit(__doc__)
-    bin_dir, mode, files = argv[1], (argv[2] if len(argv) > 2 else None), argv[3:]
+    bin_dir, mode, files = argv[1], argv[2], argv[3:]
     cache = {}
-    if mode is None:
-        for lang in ("it", "en"):
-            for program in RUNS:
-                print(table(bin_dir, program, lang, cache) + "\n")
-        return 0
     stale = []
     for name in files:
         with open(name, encoding="utf-8") as f:
