@@ -674,7 +674,8 @@ test('the live region announces the prompts, at most once a second during a run,
       await page.waitForTimeout(300);
       const atPrompt = await announcements(page);
       await page.locator('#typing').focus();
-      await page.keyboard.type('15\n');  // 3 s of falling balls
+      await page.keyboard.type('15', { delay: 150 });  // a person's pace: a key read for each
+      await page.keyboard.press('Enter');  // 3 s of falling balls
       assert.equal(await ended(page), 0);
       await page.waitForTimeout(100);
       const all = await announcements(page);
@@ -682,6 +683,8 @@ test('the live region announces the prompts, at most once a second during a run,
         assert.deepEqual(all, []);
       } else {
         assert.ok(atPrompt.some(([, text]) => /n\. 500\?/.test(text)), `no prompt announced: ${JSON.stringify(atPrompt)}`);
+        // The entry's echo is the screen reader's to say, key by key.
+        assert.ok(!all.some(([, text]) => /n\. 1$/m.test(text)), `the entry's echo announced: ${JSON.stringify(all)}`);
         const during = all.slice(atPrompt.length, -1);
         const gaps = during.slice(1).map(([at], i) => at - during[i][0]);
         assert.ok(gaps.every((gap) => gap >= 950), `announcements closer than a second: ${gaps}`);
