@@ -1,11 +1,11 @@
 # Makes the release files in OUT: the Debian packages, the pages of the
-# browser edition loose and in one zip with the teacher's guides as pages,
+# browser edition (the teacher's guides among them) loose and in one zip,
 # the source tarball from the git tree, and SHA256SUMS. Every file depends
 # on the commit alone: the timestamps are the changelog's date (EPOCH,
 # through SOURCE_DATE_EPOCH), archive members are sorted and their owners
 # and modes fixed, and no file holds a path of the build.
 # Run as: cmake -DSOURCE= -DBUILD= -DOUT= -DVERSION= -DEPOCH= -DPROGRAMS=a,b
-#   -DEMCMAKE= -DCPACK= -DCMARK= -DZIP= -DGIT= -P make_release.cmake
+#   -DEMCMAKE= -DCPACK= -DZIP= -DGIT= -P make_release.cmake
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" PROGRAMS "${PROGRAMS}")
 set(ENV{SOURCE_DATE_EPOCH} ${EPOCH})
@@ -39,23 +39,9 @@ run(${CMAKE_COMMAND} --build ${web})
 set(pages_name probability-lab-pages-${VERSION})
 set(pages ${work}/${pages_name})
 file(MAKE_DIRECTORY ${pages})
-foreach(page index ${PROGRAMS})
+# The index, a page for each program and the teacher's guides.
+foreach(page index ${PROGRAMS} guida guide)
   file(COPY ${web}/bin/${page}.html DESTINATION ${pages})
-endforeach()
-
-# The teacher's guides as pages: Debian's cmark-gfm (with its tables) into
-# a page with the licence line, as the others have it.
-include(${SOURCE}/cmake/page_licence.cmake)
-pc_page_licence(PAGE_LICENCE ${VERSION} ${SOURCE})
-foreach(guide guida:it guide:en)
-  string(REPLACE ":" ";" guide ${guide})
-  list(GET guide 0 name)
-  list(GET guide 1 GUIDE_LANGUAGE)
-  execute_process(COMMAND ${CMARK} --extension table --to html ${SOURCE}/docs/${name}.md
-                  OUTPUT_VARIABLE GUIDE_BODY COMMAND_ERROR_IS_FATAL ANY)
-  file(STRINGS ${SOURCE}/docs/${name}.md title REGEX "^# " LIMIT_COUNT 1)
-  string(REGEX REPLACE "^# " "" GUIDE_TITLE "${title}")
-  configure_file(${SOURCE}/cmake/guide_page.html ${pages}/${name}.html @ONLY)
 endforeach()
 
 # Loose, and in one zip: members in name order, each of the release's date,

@@ -9,6 +9,7 @@ Usage: release_check.py CHECK BUILD_DIR SOURCE_DIR VERSION
            with the README's commands (cmake --preset default && cmake --build --preset default)
 """
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -69,6 +70,13 @@ def check_files(release, source, version):
             expect(pages_zip.read(name) == (release / pathlib.PurePath(name).name).read_bytes(),
                    f"{name} in the zip is not the page beside it")
 
+    # Every link of a page leads to a page of the release: the index to the guides too.
+    for page in pages(source):
+        text = (release / f"{page}.html").read_text(encoding="utf-8")
+        for target in re.findall(r'href="([^"#?:]+)"', text):
+            expect((release / target).is_file(), f"{page}.html links {target}, which the release has not")
+    index = (release / "index.html").read_text(encoding="utf-8")
+    expect(all(f'href="{guide}.html"' in index for guide in GUIDES), "the index does not link the guides")
     # Each page says its licence and opens it; the guides are the docs' own text.
     licence_check.check_pages(release, source, pages(source))
     for guide in GUIDES:
