@@ -408,6 +408,29 @@ def run_scripted_keys_at_speed_100(tmux, bin_dir):
                 check(a.read() == b.read(), "%s: the terminal's .%s differs from the headless one" % (name, k))
 
 
+def run_too_small_stops_the_clock(tmux, bin_dir):
+    """While the terminal is too small for the screen the program's clock
+    stands still: 2 s of it are no part of the run's time (--stats' real
+    time), and the run ends as headless does."""
+    name = "smallclock"
+    stats = os.path.join(tmux.workdir, "smallclock.stats")
+    text = os.path.join(tmux.workdir, "smallclock.txt")
+    started = time.monotonic()
+    d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "galton")) + " --terminal --stats --keys '20\n' --text %s"
+                   " 2> %s" % (shlex.quote(text), shlex.quote(stats)))
+    wait_for("the board", screen_shows(tmux, name, "Piano"))
+    tmux.tmux("resize-window", "-t", name, "-x", "70", "-y", "20")
+    wait_for("the message for a small terminal", screen_shows(tmux, name, "at least 80x25"))
+    time.sleep(2)
+    tmux.tmux("resize-window", "-t", name, "-x", str(COLS), "-y", str(ROWS))
+    check(finished(d, timeout=60) == 0, "galton did not end with 0")
+    wall_ms = (time.monotonic() - started) * 1000
+    real_ms = int(re.search(r"program time \d+ ms, .*, real time (\d+) ms", read_file(stats)).group(1))
+    check(real_ms <= wall_ms - 2000, "real time %d ms of a run of %.0f ms with 2 s too small" % (real_ms, wall_ms))
+    with open(text, encoding="utf-8") as f:
+        check(f.read().split("\n")[:25] == headless_grid(bin_dir, "galton", "20\n"), "the run differs from headless")
+
+
 def run_break(tmux, bin_dir):
     name = "break"
     d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "hats")) + " --terminal")
@@ -939,6 +962,7 @@ def main():
         ("a recording in the terminal", run_recording),
         ("dice held for --trial-time", run_dice_trial_time),
         ("scripted keys at --speed 100 give the headless run", run_scripted_keys_at_speed_100),
+        ("a terminal too small stops the program's clock", run_too_small_stops_the_clock),
         ("Ctrl+C is Ctrl-Break", run_break),
         ("a chosen seed in the terminal's title", run_seed_in_the_title),
         ("the queries leave tmux's title alone", run_title_left_alone),

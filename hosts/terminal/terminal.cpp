@@ -102,6 +102,7 @@ public:
         // The wait for the terminal's answer (a whole timeout where none
         // comes) is no part of the run.
         start_program_clock();
+        follow_the_size_with_the_clock();
         return true;
     }
 
@@ -277,6 +278,14 @@ private:
         if (!e.resized && !e.continued && !e.stop_asked) return;
         size_ = device_.size();
         canvas_.shown.kind = ShownScreen::Kind::Unknown;  // redraw it all, from a cleared screen
+        follow_the_size_with_the_clock();
+    }
+
+    // While the terminal is too small to show the screen the program's clock
+    // stands still, as under Ctrl+Z: its waits do not end unseen.
+    void follow_the_size_with_the_clock() {
+        if (terminal_fits(size_.cols, size_.rows)) clock_.go_on();
+        else clock_.pause();
     }
 
     // Ctrl+Z: the terminal goes back to the shell and the process stops;
