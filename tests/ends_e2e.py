@@ -10,7 +10,8 @@ with --screenshot, --text, --data and --record and checks:
   - each file whole: the PNG and the GIF decode, the GIF's last frame is the
     screenshot, the text is the 80x25 grid, the CSV's rows follow each other;
   - no temporary beside them;
-  - in the terminal, its modes as they were before the run;
+  - in the terminal, its modes as they were before the run; its SIGHUP is
+    the terminal closed (the kernel sends it), which must not hold the end up;
   - in the window, after an end that keeps the last picture: the title says
     so within 100 ms of the files being written, the process then uses no
     CPU, and SIGTERM closes it with the program's own status.
@@ -158,9 +159,19 @@ class Terminal(Headless):
                                         preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
         return self.process.pid
 
+    hung_up = False
+
+    def hang_up(self):
+        """Closes the terminal as its window closing would: the program's
+        writes fail from now on, and nothing of its is waited for."""
+        self.drain(0.05)
+        os.close(self.master)
+        self.master = None
+        self.hung_up = True
+
     def drain(self, seconds):
         end = time.monotonic() + seconds
-        while time.monotonic() < end:
+        while self.master is not None and time.monotonic() < end:
             ready, _, _ = select.select([self.master], [], [], 0.02)
             if ready:
                 try:
@@ -176,12 +187,14 @@ class Terminal(Headless):
             self.drain(0.1)
         self.drain(0.1)
         code = Headless.finish(self, 1)
-        self.modes_after = termios.tcgetattr(self.slave)
+        if not self.hung_up:
+            self.modes_after = termios.tcgetattr(self.slave)
         return code
 
     def close(self):
         Headless.close(self)
-        os.close(self.master)
+        if self.master is not None:
+            os.close(self.master)
         os.close(self.slave)
 
 
@@ -286,7 +299,10 @@ def run(bin_dir, name):
         pid = shown.start(command(bin_dir, files, host, keys))
         if sig is not None:
             wait_until("rows in the data's temporary", lambda: rows_so_far(pid, files) >= 2, 30)
-            os.kill(pid, sig)
+            if host == "terminal" and sig == signal.SIGHUP:
+                shown.hang_up()  # the terminal's window closed: the kernel sends SIGHUP
+            else:
+                os.kill(pid, sig)
             began = time.monotonic()
             code = shown.finish(10)
             check(time.monotonic() - began < 5, "the end after the signal took %.1f s" % (time.monotonic() - began))
@@ -296,7 +312,7 @@ def run(bin_dir, name):
             code = shown.finish(30)
         check(code == (-sig if sig else status), "the status is %d, not %s" % (
             code, ("the signal %d" % sig) if sig else status))
-        if host == "terminal":
+        if host == "terminal" and not shown.hung_up:
             check(shown.modes_after == shown.modes_before, "the terminal's modes differ after the run")
         check_files(files, end)
     finally:
