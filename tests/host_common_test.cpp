@@ -155,9 +155,13 @@ TEST(Timeline, APauseIsOnTheTimelineButNotProgramTime) {
     t.end_wait(110);
     t.pause(110, 40);
     t.end_wait(120);
+    t.pause(120, 40);
+    t.set_speed(125, 1);  // the speed keys during a pause: 20 ms of it left, now at speed 1
+    EXPECT_DOUBLE_EQ(t.wait_end(), 145);
+    t.end_wait(145);
     EXPECT_EQ(t.program_ms(), 400u);
-    EXPECT_EQ(t.paused_ms(), 80u);
-    EXPECT_EQ(t.pauses(), 2u);
+    EXPECT_EQ(t.paused_ms(), 120u);
+    EXPECT_EQ(t.pauses(), 3u);
 }
 
 // The real clock of a native host stands still while the run is stopped
