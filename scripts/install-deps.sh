@@ -47,8 +47,8 @@ imagemagick
 # The test suite: GoogleTest and Google Benchmark, clang 14 with its
 # sanitizer runtimes, Debian's python3 with the modules the end-to-end
 # scripts read screens and pictures with (pyte, PIL), the window under Xvfb
-# (xdotool, xprop, ImageMagick), the terminal in tmux, xterm and kitty (OpenGL from
-# Mesa's software renderer, libsixel's own decoder), the package's checkers,
+# (xdotool, xprop, ImageMagick), the terminal in tmux, xterm, kitty and mlterm
+# (OpenGL from Mesa's software renderer, libsixel's own decoder), the package's checkers,
 # gnuplot for the README's chart, and the browser edition: emscripten,
 # Chromium driven by playwright-core from npm with axe-core's accessibility
 # checks, Firefox ESR driven by puppeteer-core over WebDriver BiDi, and
@@ -69,6 +69,7 @@ x11-utils
 tmux
 xterm
 kitty
+mlterm
 libgl1-mesa-dri
 libsixel-bin
 fonts-dejavu-core

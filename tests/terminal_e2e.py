@@ -38,7 +38,9 @@ PICTURE_COLS, PICTURE_ROWS = 80, 25
 BLACKS = ("40", "48;5;16", "48;2;0;0;0")
 # How long the terminal host waits for the answer to its query, and for the
 # input to fall quiet at the end.
-QUERY_TIMEOUT_MS, DISCARD_QUIET_MS = 400, 50
+QUERY_TIMEOUT_MS, DISCARD_QUIET_MS = 2000, 50
+# The status query after each picture, and a terminal's answer to it.
+STATUS_QUERY, STATUS_ANSWER = b"\x1b[5n", b"\x1b[0n"
 
 
 class Failure(Exception):
@@ -249,8 +251,9 @@ def check_text_at_cells(screen, grid, columns=80, step=1, only=None, what=""):
 
 def check_runs_at_cells(screen, grid, columns=40, only=None, what=""):
     """The four-colour screen, each grid cell two terminal columns wide:
-    every run of n characters side by side from grid column c (from 0)
-    stands together from terminal column 2c + n // 2."""
+    every run of characters from grid column c (from 0), words parted by
+    single blanks, stands together from terminal column 2c, one column for
+    each character."""
     for row in range(25):
         line = screen[row] if row < len(screen) else ""
         c = 0
@@ -259,10 +262,11 @@ def check_runs_at_cells(screen, grid, columns=40, only=None, what=""):
                 c += 1
                 continue
             end = c
-            while end < columns and grid[row][end] != " ":
+            while end < columns and (grid[row][end] != " " or
+                                     (end + 1 < columns and grid[row][end + 1] != " " and grid[row][end - 1] != " ")):
                 end += 1
             run = grid[row][c:end]
-            start = 2 * c + len(run) // 2
+            start = 2 * c
             got = line[start:start + len(run)]
             if not only or any(only[row][c:end]):
                 check(got == run, "%s: row %d shows %r from column %d, expected %r\n  screen: %r\n  grid:   %r" % (
@@ -451,6 +455,29 @@ def run_seed_in_the_title(tmux, bin_dir):
         check(finished(d) == 255, "Ctrl+C did not end the run")
 
 
+def run_title_given_back(tmux, bin_dir):
+    """The title a run with a chosen seed sets is taken off at every end:
+    the one before it is the pane's title again."""
+    ends = [("a normal end", None), ("Ctrl+C", "C-c"), ("SIGINT", signal.SIGINT), ("SIGTERM", signal.SIGTERM),
+            ("SIGQUIT", signal.SIGQUIT)]
+    for i, (what, end) in enumerate(ends):
+        name = "title-back%d" % i
+        keys = "3\\n" if end is None else "1499\\n"
+        d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "galton")) + " --terminal --seed 5 --keys '%s'" % keys,
+                       environment="printf '\\033]2;before the run\\033\\\\'; sleep 0.2; ")
+        wait_for("the board", screen_shows(tmux, name, "Piano"))
+        title = lambda: tmux.tmux("display-message", "-p", "-t", name, "#{pane_title}").strip()
+        check(title() == "galton - seed 5", "%s: the pane's title during the run is %r" % (what, title()))
+        if isinstance(end, str):
+            tmux.keys(name, end)
+        elif end is not None:
+            os.kill(tmux.program_pid(name), end)
+        code = finished(d, timeout=60)
+        wanted = 0 if end is None else 255 if end == "C-c" else 128 + int(end)
+        check(code == wanted, "%s: the exit code is %d" % (what, code))
+        check(title() == "before the run", "%s: the run left the pane's title %r" % (what, title()))
+
+
 def run_title_left_alone(tmux, bin_dir):
     """tmux and GNU screen take an APC string for a title: the start's
     queries leave the pane's title as it was, also where TERM names another
@@ -527,14 +554,68 @@ def run_resize(tmux, bin_dir):
     wait_for("the board centred in %dx%d" % larger, lambda: label_at(tmux, name, "Piano", larger) == on_the_picture)
     check_black_border(tmux, name, larger, what="galton after a resize")
     tmux.tmux("resize-window", "-t", name, "-x", "70", "-y", "20")
-    wait_for("the message for a small terminal", screen_shows(tmux, name, "at least 80x25"))
+    wait_for("the message for a small terminal", screen_shows(tmux, name, "at least 80x24"))
     check(not screen_shows(tmux, name, "Piano")(), "the picture stays in a terminal too small for it")
     tmux.tmux("resize-window", "-t", name, "-x", str(COLS), "-y", str(ROWS))
     wait_for("the board again", screen_shows(tmux, name, "Piano"))
-    check(not screen_shows(tmux, name, "at least 80x25")(), "the message stays after the resize")
+    check(not screen_shows(tmux, name, "at least 80x24")(), "the message stays after the resize")
     counts = wait_for("the count of balls", lambda: [l for l in tmux.capture(name) if re.search(r"n\. +1499", l)])
     check(counts, "the prompt's count is gone")
     os.kill(tmux.program_pid(name), signal.SIGTERM)
+
+
+def run_clock_stands_still_while_too_small(tmux, bin_dir):
+    """In a terminal too small for the screen the line that asks for room
+    stays and the program's clock stands still: no ball falls unseen."""
+    name = "small-pause"
+    target = os.path.join(tmux.workdir, name, "run.csv")
+    d = tmux.start(name, shlex.quote(os.path.join(bin_dir, "galton")) + " --terminal --keys '1499\\n' --data " +
+                   shlex.quote(target))
+
+    def rows():
+        # The temporary has no name until the end: read through the
+        # program's descriptor of it.
+        n = 0
+        fds = "/proc/%d/fd" % tmux.program_pid(name)
+        for fd in os.listdir(fds):
+            try:
+                link = os.readlink(os.path.join(fds, fd))
+                if link.startswith(d + "/") and link.endswith("(deleted)"):
+                    with open(os.path.join(fds, fd)) as t:
+                        n = max(n, t.read().count("\n"))
+            except OSError:
+                pass
+        return n
+    wait_for("rows in the temporary", lambda: rows() >= 3)
+    tmux.tmux("resize-window", "-t", name, "-x", "79", "-y", "30")
+    wait_for("the message for a small terminal", screen_shows(tmux, name, "at least 80x24"))
+    before = rows()
+    time.sleep(2.0)
+    check(rows() == before, "%d balls fell in a terminal too small for them" % (rows() - before))
+    tmux.tmux("resize-window", "-t", name, "-x", "80", "-y", "24")
+    wait_for("the board in 80x24", screen_shows(tmux, name, "Piano"))
+    wait_for("balls falling again", lambda: rows() > before)
+    os.kill(tmux.program_pid(name), signal.SIGTERM)
+    # The pane's size differs from the one the shell saw before: the exit
+    # code alone (the mode given back is every other run's check).
+    wait_for("the end of the run", lambda: os.path.exists(os.path.join(d, "exit")))
+    with open(os.path.join(d, "exit")) as f:
+        check(int(f.read()) == 128 + signal.SIGTERM, "SIGTERM did not end the run")
+
+
+def run_in_80x24(tmux, bin_dir):
+    """The default size of most terminals: every program runs, as text and
+    symbols, with no call for room."""
+    cases = [("hats", "", "IL PROBLEMA DEI CAPPELLI"), ("dice", "", "LANCIO SIMULTANEO"),
+             ("galton", "", "Piano di"), ("hats", " --keys 'x100\\n14\\n'", "SIMULAZIONE"),
+             ("dice", " --keys '200\\n'", "ISTOGRAMMA DELLE FREQUENZE")]
+    for i, (program, keys, label) in enumerate(cases):
+        name = "small%d" % i
+        tmux.start(name, shlex.quote(os.path.join(bin_dir, program)) + " --terminal --terminal-graphics symbols" + keys)
+        tmux.tmux("resize-window", "-t", name, "-x", "80", "-y", "24")
+        wait_for("%s in 80x24" % label, screen_shows(tmux, name, label))
+        check(not screen_shows(tmux, name, "Please make")(), "%s: asks for room in 80x24" % program)
+        tmux.keys(name, "C-c")
 
 
 def run_pixel_protocols(tmux, bin_dir):
@@ -792,7 +873,8 @@ def run_program_time_on_a_silent_terminal(tmux, bin_dir):
 
 
 def run_on_a_made_up_terminal(argv, answer_after=None, answer=b"", typed=b"", typed_after=0.0, timeout=20.0,
-                              pixels=(0, 0), resize_after_images=None, cells=(80, 25), answer_rest=b""):
+                              pixels=(0, 0), resize_after_images=None, cells=(80, 25), answer_rest=b"",
+                              answers_status=True):
     """Runs argv on a pseudo-terminal of `cells` (of `pixels` in all, as
     TIOCGWINSZ says) that answers the host's queries with `answer`,
     `answer_after` seconds after they came (never if None), and with
@@ -800,14 +882,15 @@ def run_on_a_made_up_terminal(argv, answer_after=None, answer=b"", typed=b"", ty
     (it hides the cursor), types `typed`
     `typed_after` seconds after the start, and says it was resized (to the
     same size: SIGWINCH) once `resize_after_images` sixel images have come;
-    returns the exit code and all that the program wrote."""
+    answers each status query at once where `answers_status`, as terminals
+    do; returns the exit code and all that the program wrote."""
     master, slave = pty.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", cells[1], cells[0], pixels[0], pixels[1]))
     env = dict(os.environ, TERM="xterm-256color", LC_CTYPE="C.UTF-8")
     env.pop("LC_ALL", None)
     process = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, env=env, start_new_session=True)
     os.close(slave)
-    written, started, asked_at = bytearray(), time.monotonic(), None
+    written, started, asked_at, status_answered = bytearray(), time.monotonic(), None, 0
     try:
         while process.poll() is None or select.select([master], [], [], 0.1)[0]:
             check(time.monotonic() - started < timeout, "%s did not end" % argv[0])
@@ -818,6 +901,9 @@ def run_on_a_made_up_terminal(argv, answer_after=None, answer=b"", typed=b"", ty
                     break  # the program has ended and closed the terminal
                 written += chunk
             now = time.monotonic()
+            if answers_status and written.count(STATUS_QUERY) > status_answered:
+                os.write(master, STATUS_ANSWER * (written.count(STATUS_QUERY) - status_answered))
+                status_answered = written.count(STATUS_QUERY)
             if asked_at is None and b"\x1b[c" in written:
                 asked_at = now
             if answer_after is not None and asked_at is not None and now - asked_at >= answer_after:
@@ -847,8 +933,8 @@ def run_answers_after_their_time(tmux, bin_dir):
     for what, answer in (("kitty", b"\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;c"),
                          ("sixel", b"\x1b[?2;0;1000;1000S\x1b[6;17;9t\x1b[?63;1;2;4;6;9;15;16;22;28c")):
         code, _ = run_on_a_made_up_terminal([os.path.join(bin_dir, "galton"), "--terminal", "--speed", "100",
-                                             "--text", grid], answer_after=0.8, answer=answer,
-                                            typed=b"5\r", typed_after=1.5)
+                                             "--text", grid], answer_after=QUERY_TIMEOUT_MS / 1000 + 0.4,
+                                            answer=answer, typed=b"5\r", typed_after=QUERY_TIMEOUT_MS / 1000 + 1.0)
         check(code == 0, "galton after a late %s answer ended with %s" % (what, code))
         with open(grid, encoding="utf-8") as f:
             check("n. 5 " in f.read(), "a late %s answer reached galton's entry" % what)
@@ -870,7 +956,7 @@ def run_answers_cut_short_by_the_timeout(tmux, bin_dir):
             ("kitty, in its own answer", b"\x1b_Gi=31;O", b"K\x1b\\\x1b[6;20;10t\x1b[?62;c")):
         code, _ = run_on_a_made_up_terminal([os.path.join(bin_dir, "galton"), "--terminal", "--speed", "100",
                                              "--text", grid], answer_after=0.0, answer=answer, answer_rest=rest,
-                                            typed=b"5\r", typed_after=1.5)
+                                            typed=b"5\r", typed_after=QUERY_TIMEOUT_MS / 1000 + 1.0)
         check(code == 0, "galton after a %s answer cut short ended with %s" % (what, code))
         with open(grid, encoding="utf-8") as f:
             check("n. 5 " in f.read(), "the rest of a %s answer cut short reached galton's entry" % what)
@@ -966,6 +1052,7 @@ def main():
         ("Ctrl+C is Ctrl-Break", run_break),
         ("a chosen seed in the terminal's title", run_seed_in_the_title),
         ("the queries leave tmux's title alone", run_title_left_alone),
+        ("the title given back at every end", run_title_given_back),
         ("SIGTERM restores the terminal", lambda t, b: run_signal(t, b, signal.SIGTERM)),
         ("SIGHUP restores the terminal", lambda t, b: run_signal(t, b, signal.SIGHUP)),
         ("SIGTERM with --data restores the terminal and keeps the rows", run_signal_with_data),
@@ -976,6 +1063,8 @@ def main():
         ("a paste is not left for the shell", run_paste_after_the_end),
         ("SIGTERM during a kitty picture ends it", run_kitty_sigterm),
         ("a terminal too small, then large enough", run_resize),
+        ("a terminal too small: the clock stands still", run_clock_stands_still_while_too_small),
+        ("80x24: every program as text and symbols", run_in_80x24),
         ("kitty and sixel images", run_pixel_protocols),
         ("symbols only from DejaVu Sans Mono", run_symbols_in_the_usual_font),
         ("a bell is the terminal's bell", run_bell),

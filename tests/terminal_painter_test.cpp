@@ -92,7 +92,38 @@ TEST(TerminalPainters, TheRoomLineIsWrittenOncePerSize) {
     EXPECT_EQ(first.find("least"), std::string::npos) << "cut to the 30 columns";
     EXPECT_EQ(paint(*painter, m, canvas), "");
     canvas.cols = 60;
-    EXPECT_NE(paint(*painter, m, canvas).find("least 80x25 (it is 60x10)"), std::string::npos);
+    EXPECT_NE(paint(*painter, m, canvas).find("least 80x24 (it is 60x10)"), std::string::npos);
+    // What a picture needs, where the screen is drawn as one.
+    canvas.needs = pc::terminal_needs(pc::VideoMode::HiRes, true);
+    canvas.cols = 12;
+    canvas.rows = 4;
+    EXPECT_NE(paint(*painter, m, canvas).find("Please make"), std::string::npos);
+    canvas.cols = 60;
+    EXPECT_NE(paint(*painter, m, canvas).find("least 16x6 (it is 60x4)"), std::string::npos);
+}
+
+// In 80x24 the text screen shows rows 1 to 24, rows 2 to 25 while the
+// cursor is on row 25; the terminal's cursor where the PC's is.
+TEST(TerminalPainters, TheTextScreenIn24Rows) {
+    pc::Machine m;
+    write_at(m, 1, 1, "top");
+    write_at(m, 1, 25, "bottom");
+    pc::TerminalCharset charset{"UTF-8"};
+    auto painter = pc::text_painter(abilities(pc::PixelProtocol::None), charset);
+    pc::TerminalCanvas canvas = canvas_of(80, 24, 9, 17, pc::PixelProtocol::None);
+    // The cursor after "bottom", on row 25: rows 2 to 25.
+    std::string out = paint(*painter, m, canvas);
+    EXPECT_EQ(canvas.shown.frame.rows, 24);
+    EXPECT_EQ(canvas.shown.frame.at(0, 23).ch, U'b');
+    EXPECT_NE(out.find(pc::cursor_to(7, 24)), std::string::npos);
+    m.goto_xy(10, 3);
+    out = paint(*painter, m, canvas);
+    EXPECT_EQ(canvas.shown.frame.at(0, 23).ch, U'b') << "a cursor in view moves nothing";
+    EXPECT_NE(out.find(pc::cursor_to(10, 2)), std::string::npos);
+    write_at(m, 1, 1, "TOP");
+    out = paint(*painter, m, canvas);
+    EXPECT_EQ(canvas.shown.frame.at(0, 0).ch, U'T') << "row 1 changed: in view";
+    EXPECT_EQ(canvas.exit_sequence.find(pc::cursor_to(1, 25)), std::string::npos) << "no row 25 in 24";
 }
 
 // The symbols kept from earlier pictures, with the text over them, are the
@@ -192,6 +223,46 @@ TEST(TerminalPainters, SixelsWrittenAsChangesAreTheWholeLastPicture) {
     // The picture: 72x24 cells from column 5; the prompt below it.
     EXPECT_NE(canvas.exit_sequence.find(pc::cursor_to(1, 25)), std::string::npos);
     EXPECT_EQ(canvas.exit_sequence.find("\r\n"), std::string::npos) << "no line feed that would scroll";
+}
+
+// A terminal that fills the rest of a cell an image covers in part
+// (mlterm, cells of 10x19): every image ends at a cell's edge (its bands of
+// six rows whole) or in the free row below the picture, in the black
+// background; what it leaves is still the whole last picture.
+TEST(TerminalPainters, SixelsEndAtACellsEdgeWhereTheTerminalFillsCells) {
+    pc::TerminalAbilities fills = abilities(pc::PixelProtocol::Sixel);
+    fills.images_fill_cells = true;
+    auto kept = pc::sixel_painter(fills);
+    pc::TerminalCanvas canvas = canvas_of(80, 25, 10, 19, pc::PixelProtocol::Sixel);
+    SixelScreen screen(80, 25, 10, 19);
+    pc::Machine m = galton_board();
+    screen.show(paint(*kept, m, canvas));
+    const pc::ImageGeometry g = pc::image_geometry(320, 200, canvas.room);
+    int images = 0;
+    for (int step = 0; step < 8; ++step) {
+        galton_step(m, step);
+        const std::string update = paint(*kept, m, canvas);
+        screen.show(update);
+        for (std::size_t at = update.find("\x1bP"); at != std::string::npos; at = update.find("\x1bP", at + 1)) {
+            ++images;
+            // The row it starts on, from the cursor's move before it, and its height.
+            ASSERT_EQ(update.compare(at - 5, 5, "\x1b[40m"), 0) << "not in black";
+            const std::size_t csi = update.rfind("\x1b[", at - 6);
+            const int row = std::atoi(update.c_str() + csi + 2) - 1;
+            const std::size_t raster = update.find('"', at);
+            std::size_t semicolon = raster;
+            for (int k = 0; k < 3; ++k) semicolon = update.find(';', semicolon + 1);  // "Pan;Pad;Ph;Pv
+            const int height = std::atoi(update.c_str() + semicolon + 1);
+            const int end = row * 19 + height;
+            EXPECT_TRUE(end % 19 == 0 || end > (g.top + g.rows) * 19) << "an image from row " << row << " of " << height;
+        }
+    }
+    EXPECT_GT(images, 8);
+    auto fresh = pc::sixel_painter(fills);
+    pc::TerminalCanvas other = canvas_of(80, 25, 10, 19, pc::PixelProtocol::Sixel);
+    SixelScreen whole(80, 25, 10, 19);
+    whole.show(paint(*fresh, m, other));
+    EXPECT_EQ(screen.rgb, whole.rgb);
 }
 
 // Kitty: the picture once, then only the rectangle that changed written into

@@ -14,9 +14,10 @@ around it up to the terminal's edges.
    against libsixel's sixel2png); no terminal needed, several cell sizes.
  - The kitty stream the same way (each image and each rectangle written into
    it, zlib and base64 undone).
- - xterm with sixel (-ti vt340, DejaVu Sans Mono 11 pt) and kitty (its own
-   default font) under Xvfb at 80x25 and 100x32 cells, the X screen captured
-   with ImageMagick's import; an xterm made larger while galton runs.
+ - xterm with sixel (-ti vt340, DejaVu Sans Mono 11 pt), kitty (its own
+   default font) and mlterm (sixel, 15 pixels, its default white background)
+   under Xvfb at 80x25 and 100x32 cells, the X screen captured with
+   ImageMagick's import; an xterm made larger while galton runs.
 
 Sixel colours travel as percentages: a channel may come back one or two
 units off (85 is sent as 33 %, which is 84), so a sixel pixel is right when it
@@ -25,7 +26,7 @@ is within two units of its colour; kitty's pixels must be exact.
 Usage: terminal_pictures_e2e.py BIN_DIR [--only NAME] runs every scenario (the
 streams, then each terminal), or the one named; --list names them (ctest
 gives each its own entry). scripts/install-deps.sh --tests installs
-Xvfb, xterm, kitty, ImageMagick, xdotool, libsixel's tools and python3-pil. A missing
+Xvfb, xterm, kitty, mlterm, ImageMagick, xdotool, libsixel's tools and python3-pil. A missing
 tool fails the test, except a terminal that is not installed, or kitty where
 it cannot start (it needs OpenGL 3.3): their part is skipped, said so, and
 the test ends as skipped (exit 77) once the rest has passed.
@@ -508,6 +509,13 @@ def kitty_command(cols, rows, line):
             "-o", "remember_window_size=no", "sh", "-c", line]
 
 
+def mlterm_command(cols, rows, line):
+    return ["mlterm", "--sb=false", "--border=%d" % MLTERM_BORDER, "-w", "15", "-g", "%dx%d+0+0" % (cols, rows),
+            "-e", "sh", "-c", line]
+
+
+MLTERM_BORDER = 2  # its inner border, in its own background colour (white)
+
 TERMINALS = {
     # In a large xterm the picture is held to xterm's largest graphic, which
     # the host asks for even where the protocol is chosen by option. An xterm
@@ -518,6 +526,10 @@ TERMINALS = {
     "xterm": (xterm_command, "sixel", XTERM_BORDER, SIXEL_TOLERANCE, [(160, 50, "galton")], XTERM_LARGEST,
               [((100, 32), (120, 40), "galton", ["--keys", "20\n"])]),
     "kitty": (kitty_command, "kitty", 0, 0, [], (0, 0), []),
+    # mlterm in its own white background, which must show nowhere: it fills
+    # the rest of a cell that an image covers in part, and says no largest
+    # graphic.
+    "mlterm": (mlterm_command, "sixel", MLTERM_BORDER, SIXEL_TOLERANCE, [], (0, 0), []),
 }
 
 # How long a resized run goes before its terminal is made larger.

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "font8x8.h"
+#include "terminal_ascii.h"
 #include "terminal_charset.h"
 #include "terminal_keys.h"
+#include "terminal_pace.h"
 #include "terminal_query.h"
 #ifdef PC_TEST_CHAFA
 #include "terminal_picture.h"
@@ -33,11 +35,13 @@ TermInput ch(std::uint8_t c) { return TermInput{false, false, Key::character(c)}
 TermInput ext(std::uint8_t s) { return TermInput{false, false, Key::extended_key(s)}; }
 const TermInput kBreak{true, false, Key{}};
 const TermInput kSuspend{false, true, Key{}};
+const TermInput kAnswer{false, false, Key{}, true};
 
 std::string describe(const std::vector<TermInput>& keys) {
     std::string s;
     for (const TermInput& k : keys) {
-        if (k.is_break) s += "[break]";
+        if (k.is_answer) s += "[answer]";
+        else if (k.is_break) s += "[break]";
         else if (k.is_suspend) s += "[suspend]";
         else if (k.key.extended) s += "[ext " + std::to_string(k.key.scan) + "]";
         else s += "[" + std::to_string(k.key.code) + "]";
@@ -93,7 +97,9 @@ TEST(TerminalKeys, BytesThatAreNoKeyOfTheOldKeyboard) {
         "\xc0\xaf", "\xed\xa0\x80", "\xf5\x80\x80\x80", "\x80", "\xff",                      // malformed UTF-8
         // The answers to the start's queries, come too late to be taken as answers.
         "\x1b_Gi=31;OK\x1b\\", "\x1b_Gi=31;EINVAL:bad\x1b\\", "\x1b[?2;0;1000;1000S", "\x1b[?2;3;0S",
-        "\x1b[?63;1;2;4;6;9;15;16;22;28c", "\x1b[6;20;10t", "\x1b[>1;10;0c",
+        "\x1b[6;20;10t", "\x1b[>1;10;0c",
+        // Status reports that answer no query of ours.
+        "\x1b[1n", "\x1b[?0n",
     };
     for (const std::string& bytes : dropped) {
         EXPECT_TRUE(pc::decode_terminal_bytes(bytes).empty()) << describe(pc::decode_terminal_bytes(bytes));
@@ -120,7 +126,12 @@ TEST(TerminalKeys, MixedStreams) {
         {"1\xc3\xa8\x7f" "50\r", {ch('1'), ch(pc::charset::kEGrave), ch(8), ch('5'), ch('0'), ch(13)}},
         // A late answer among keys: the keys only. An Esc inside the answer's
         // string that is no string terminator starts what follows it.
-        {"5\x1b_Gi=31;OK\x1b\\\x1b[?62;c\r", {ch('5'), ch(13)}},
+        {"5\x1b_Gi=31;OK\x1b\\\x1b[?62;c\r", {ch('5'), kAnswer, ch(13)}},
+        // The answers that pace the pictures, between keys and cut by none.
+        {"\x1b[0n", {kAnswer}},
+        {"\x1b[3n", {kAnswer}},
+        {"\x1b[?63;1;2;4;6;9;15;16;22;28c", {kAnswer}},
+        {"a\x1b[0nb\x1b[0n\x1b[0n\r", {ch('a'), kAnswer, ch('b'), kAnswer, kAnswer, ch(13)}},
         {"\x1b_Gi=31\x1b[A", {ext(scan::kUp)}},
         {"\x1b_G\x1bx", {ch(27), ch('x')}},
     };
@@ -196,12 +207,59 @@ TEST(TerminalLayout, WholeMultiplesOfTheGrid) {
     }
 }
 
+// Text and symbols in 80 columns and 24 rows; a picture in far less.
 TEST(TerminalLayout, TheSmallestTerminal) {
-    EXPECT_TRUE(pc::terminal_fits(80, 25));
-    EXPECT_TRUE(pc::terminal_fits(300, 100));
-    EXPECT_FALSE(pc::terminal_fits(79, 25));
-    EXPECT_FALSE(pc::terminal_fits(80, 24));
-    EXPECT_FALSE(pc::terminal_fits(0, 0));
+    using pc::VideoMode;
+    struct Case {
+        VideoMode mode;
+        bool pixels;
+        int cols, rows;
+        bool fits;
+    };
+    const std::vector<Case> cases = {
+        {VideoMode::Text80, false, 80, 25, true},   {VideoMode::Text80, false, 80, 24, true},
+        {VideoMode::Text80, false, 80, 23, false},  {VideoMode::Text80, false, 79, 25, false},
+        {VideoMode::Text80, true, 80, 24, true},    {VideoMode::Text80, true, 60, 20, false},  // text is text
+        {VideoMode::HiRes, false, 80, 24, true},    {VideoMode::ColorGraph, false, 79, 40, false},
+        {VideoMode::HiRes, true, 80, 24, true},     {VideoMode::ColorGraph, true, 40, 12, true},
+        {VideoMode::HiRes, true, 16, 6, true},      {VideoMode::HiRes, true, 15, 6, false},
+        {VideoMode::HiRes, true, 16, 5, false},     {VideoMode::HiRes, false, 0, 0, false},
+        {VideoMode::HiRes, false, 300, 100, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pc::terminal_fits(pc::terminal_needs(c.mode, c.pixels), c.cols, c.rows), c.fits)
+            << static_cast<int>(c.mode) << (c.pixels ? " as a picture " : " as cells ") << c.cols << "x" << c.rows;
+    }
+}
+
+// In a terminal of a row fewer than the screen: the rows around the cursor,
+// and a row out of view that changed brought into view.
+TEST(TerminalLayout, TheRowsShownOfAScreenTooTall) {
+    pc::TermFrame frame(80, 25);
+    pc::RowWindow window;
+    EXPECT_EQ(window.first(frame, 0, 24), 0) << "rows 1 to 24";
+    EXPECT_EQ(window.first(frame, 23, 24), 0);
+    EXPECT_EQ(window.first(frame, 24, 24), 1) << "the cursor on row 25";
+    EXPECT_EQ(window.first(frame, 10, 24), 1) << "moved only by the cursor or a change";
+    frame.at(5, 0).ch = U'x';
+    EXPECT_EQ(window.first(frame, 10, 24), 0) << "row 1 changed";
+    frame.at(5, 24).ch = U'y';
+    EXPECT_EQ(window.first(frame, 10, 24), 1) << "row 25 changed";
+    frame.at(6, 0).ch = U'z';
+    EXPECT_EQ(window.first(frame, 24, 24), 1) << "the cursor's row before a change";
+    frame.at(7, 0).ch = U'w';
+    frame.at(7, 24).ch = U'v';
+    EXPECT_EQ(window.first(frame, 3, 24), 0) << "the row out of view that changed";
+    EXPECT_EQ(window.first(frame, 3, 25), 0) << "room for all";
+    // Fewer rows still: the window holds the cursor and moves the least.
+    pc::RowWindow small;
+    pc::TermFrame tall(80, 25);
+    EXPECT_EQ(small.first(tall, 15, 10), 6);
+    EXPECT_EQ(small.first(tall, 8, 10), 6);
+    EXPECT_EQ(small.first(tall, 2, 10), 2);
+    const pc::TermFrame part = pc::frame_rows(frame, 1, 24);
+    EXPECT_EQ(part.rows, 24);
+    EXPECT_EQ(part.at(7, 23).ch, U'v');
 }
 
 // The picture in the middle of a larger terminal, as a monitor shows its
@@ -284,14 +342,14 @@ TEST(TerminalOverlay, FourColourScreenCellsAreTwoColumnsWideAndStopAtColumn40) {
     pc::Picture p = pc::render_picture(m);
     const auto overlay = pc::lift_text_overlay(m, pc::screen_layout(pc::VideoMode::ColorGraph, 80, 25), p);
     ASSERT_EQ(overlay.size(), 9u);
-    // "Piano" from grid column 2 covers terminal columns 2..11: its five
-    // letters stand together from 2 + 5/2 = 4.
-    EXPECT_EQ(overlay[0], (pc::OverlayChar{4, 1, U'P', 2, 0})) << "text colour 2 from the attribute 0x0E";
-    EXPECT_EQ(overlay[4].col, 8) << "the 'o' right after 'Pian'";
-    EXPECT_EQ(overlay[5].col, 15) << "\"di\" from column 8: 14 + 2/2";
-    EXPECT_EQ(overlay[6].col, 16);
-    EXPECT_EQ(overlay[7], (pc::OverlayChar{77, 19, U'1', 2, 0})) << "the run \"12\" that lies on the raster";
-    EXPECT_EQ(overlay[8], (pc::OverlayChar{78, 19, U'2', 2, 0}));
+    // "Piano di" from grid column 2, terminal column 2: one phrase, a
+    // column for each character, the blank included.
+    EXPECT_EQ(overlay[0], (pc::OverlayChar{2, 1, U'P', 2, 0})) << "text colour 2 from the attribute 0x0E";
+    EXPECT_EQ(overlay[4].col, 6) << "the 'o' right after 'Pian'";
+    EXPECT_EQ(overlay[5].col, 8) << "\"di\" after one blank";
+    EXPECT_EQ(overlay[6].col, 9);
+    EXPECT_EQ(overlay[7], (pc::OverlayChar{76, 19, U'1', 2, 0})) << "the run \"12\" that lies on the raster";
+    EXPECT_EQ(overlay[8], (pc::OverlayChar{77, 19, U'2', 2, 0}));
 }
 
 TEST(TerminalOverlay, LargerCellsTakeTheCharacterInTheirMiddle) {
@@ -307,7 +365,8 @@ TEST(TerminalOverlay, LargerCellsTakeTheCharacterInTheirMiddle) {
     }
 }
 
-// Runs of characters on wide cells: together, in the middle of what they cover.
+// Runs of characters on wide cells: together from their first cell's
+// column, single blanks inside them; two blanks part them.
 TEST(TerminalOverlay, CharactersSideBySideStayTogether) {
     struct Case {
         int column;
@@ -315,10 +374,11 @@ TEST(TerminalOverlay, CharactersSideBySideStayTogether) {
         std::vector<int> cols;  // of the non-blank characters, in order
     };
     const std::vector<Case> cases = {
-        {10, "13", {19, 20}},              // 2*9 + 2/2
+        {10, "13", {18, 19}},              // from 2*9
         {10, "7", {18}},                   // a lone digit keeps its cell's first column
-        {1, "n. 1499", {1, 2, 8, 9, 10, 11}},  // "n." from 0 + 1, "1499" from 6 + 2 (the blank parts them)
-        {35, "123", {69, 70, 71}},         // 68 + 3/2
+        {1, "n. 1499", {0, 1, 3, 4, 5, 6}},  // one run, its blank a column of its own
+        {1, "n.  1499", {0, 1, 8, 9, 10, 11}},  // two blanks: "1499" from its own cell, 2*4
+        {35, "123", {68, 69, 70}},         // from 2*34
     };
     for (const Case& c : cases) {
         pc::Machine m;
@@ -847,10 +907,10 @@ TEST(TerminalGraphics, WhenTheTerminalIsAsked) {
 TEST(TerminalGraphics, TheChoiceAndItsReason) {
     using G = pc::TerminalGraphics;
     using P = pc::PixelProtocol;
-    pc::TerminalReplies none, sixel, kitty, plain;
+    pc::TerminalReplies none, sixel, kitty, both, plain;
     sixel.answered = sixel.sixel = true;
     kitty.answered = kitty.kitty = true;
-    kitty.sixel = true;
+    both.answered = both.kitty = both.sixel = true;
     plain.answered = true;
     struct Case {
         G asked;
@@ -861,6 +921,7 @@ TEST(TerminalGraphics, TheChoiceAndItsReason) {
     const std::vector<Case> cases = {
         {G::Auto, &sixel, P::None, P::Sixel, "device attributes"},
         {G::Auto, &kitty, P::Sixel, P::Kitty, "kitty graphics query"},
+        {G::Auto, &both, P::Kitty, P::Sixel, "device attributes"},  // the fewer bytes
         {G::Auto, &plain, P::Kitty, P::None, "without kitty or sixel"},
         {G::Auto, &plain, P::Iterm2, P::Iterm2, "iTerm2"},
         {G::Auto, &none, P::Sixel, P::Sixel, "no answer"},
@@ -913,12 +974,24 @@ TEST(TerminalCharsetTest, CharactersInTheLocalesSet) {
         {"UTF-8", U'\u2584', "\xE2\x96\x84"},
         {"ISO-8859-1", U'\u00E0', "\xE0"},
         {"ISO-8859-1", U'\u00F9', "\xF9"},
-        {"ISO-8859-1", U'\u2584', "?"},
+        {"ISO-8859-1", U'\u2584', "#"},
         {"ISO-8859-15", U'\u20AC', "\xA4"},
         {"ANSI_X3.4-1968", U'A', "A"},
         {"ANSI_X3.4-1968", U'\u00E0', "?"},
-        {"ANSI_X3.4-1968", U'\u2500', "?"},
+        // The box-drawing set by its ASCII stand-ins: lines, corners, blocks.
+        {"ANSI_X3.4-1968", U'\u2500', "-"},
+        {"ANSI_X3.4-1968", U'\u2550', "-"},
+        {"ANSI_X3.4-1968", U'\u2502', "|"},
+        {"ANSI_X3.4-1968", U'\u2551', "|"},
+        {"ANSI_X3.4-1968", U'\u250C', "+"},
+        {"ANSI_X3.4-1968", U'\u255D', "+"},
+        {"ANSI_X3.4-1968", U'\u253C', "+"},
+        {"ANSI_X3.4-1968", U'\u2588', "#"},
+        {"ANSI_X3.4-1968", U'\u2591', "#"},
+        {"ANSI_X3.4-1968", U'\u2022', "o"},
+        {"ANSI_X3.4-1968", U'\u263A', "?"},
         {"NO-SUCH-SET", U'\u00E0', "?"},
+        {"NO-SUCH-SET", U'\u2502', "|"},
     };
     for (const Case& c : cases) {
         pc::TerminalCharset charset(c.codeset);
@@ -928,4 +1001,207 @@ TEST(TerminalCharsetTest, CharactersInTheLocalesSet) {
         EXPECT_EQ(out, c.bytes + c.bytes) << c.codeset << " U+" << std::hex << static_cast<unsigned>(c.ch);
         EXPECT_EQ(charset.utf8(), std::string(c.codeset) == "UTF-8") << c.codeset;
     }
+}
+
+// --- pictures paced by the terminal's answers ---------------------------------
+
+// A link that buffers everything at once (as sshd does) and carries it at
+// `rate` bytes a second, `latency` each way; the terminal answers each query
+// once it has shown the picture before it. A host draws a picture of
+// `picture_bytes` every 33 ms wherever the pacer lets it, for `seconds`.
+struct PacedRun {
+    int pictures_sent = 0;
+    double most_behind_s = 0;  // the longest a picture waited on the link before it showed
+    double measured_rate = 0;
+    bool still_asking = true;
+};
+
+PacedRun paced_run(double rate, std::chrono::milliseconds latency, std::size_t picture_bytes, double seconds,
+                   bool terminal_answers = true) {
+    using namespace std::chrono;
+    using Steady = pc::AnswerPacer::Steady;
+    const Steady::time_point t0{};
+    pc::AnswerPacer pacer(true, 2 * latency);
+    std::vector<Steady::time_point> answers;  // when each one comes, in order
+    Steady::time_point link_free = t0;
+    PacedRun run;
+    std::size_t next_answer = 0;
+    for (Steady::time_point now = t0; now < t0 + duration_cast<Steady::duration>(duration<double>(seconds));
+         now += milliseconds(1)) {
+        while (next_answer < answers.size() && answers[next_answer] <= now) {
+            pacer.answered(answers[next_answer]);
+            ++next_answer;
+        }
+        if ((now - t0) % milliseconds(33) != milliseconds(0) || !pacer.may_send(now, picture_bytes)) continue;
+        ++run.pictures_sent;
+        // Its bytes leave when the link is free of the ones before, and show
+        // after the way there; the answer takes the way back.
+        const Steady::time_point start = std::max(now, link_free);
+        link_free = start + duration_cast<Steady::duration>(duration<double>(picture_bytes / rate));
+        run.most_behind_s = std::max(run.most_behind_s, duration<double>(link_free + latency - now).count());
+        if (pacer.asking()) pacer.sent(now, picture_bytes);
+        if (terminal_answers) answers.push_back(link_free + 2 * latency);
+    }
+    run.measured_rate = pacer.rate();
+    run.still_asking = pacer.asking();
+    return run;
+}
+
+// On every link the pictures sent are those it carries: none waits on it
+// much longer than the link's 100 ms, a round trip and its own time, and
+// the rate is measured near what it is; a fast link far away still
+// animates.
+TEST(TerminalPace, ThePicturesSentAreThoseTheLinkCarries) {
+    struct Case {
+        const char* what;
+        double rate;
+        std::chrono::milliseconds latency;
+        std::size_t picture_bytes;
+        int least_pictures, most_pictures;
+    };
+    const std::vector<Case> cases = {
+        // 9600 B/s and pictures of 1200 bytes: 8 a second at most.
+        {"9600 B/s", 9600, std::chrono::milliseconds(5), 1200, 50, 81},
+        {"32 KB/s", 32'000, std::chrono::milliseconds(5), 1200, 200, 267},
+        // 125 KB/s carries all 30 a second; 250 ms each way, the 10 pictures
+        // of its 100 ms in each round trip of 500 ms, 20 a second.
+        {"125 KB/s", 125'000, std::chrono::milliseconds(5), 1200, 300, 304},
+        {"125 KB/s, 250 ms each way", 125'000, std::chrono::milliseconds(250), 1200, 170, 210},
+    };
+    for (const Case& c : cases) {
+        const PacedRun run = paced_run(c.rate, c.latency, c.picture_bytes, 10.0);
+        EXPECT_GE(run.pictures_sent, c.least_pictures) << c.what;
+        EXPECT_LE(run.pictures_sent, c.most_pictures) << c.what;
+        const double own_time = static_cast<double>(c.picture_bytes) / c.rate;
+        EXPECT_LT(run.most_behind_s, 0.1 + 3 * std::chrono::duration<double>(c.latency).count() + 2 * own_time + 0.05)
+            << c.what;
+        EXPECT_NEAR(run.measured_rate, c.rate, c.rate * 0.25) << c.what;
+        EXPECT_TRUE(run.still_asking) << c.what;
+    }
+}
+
+// A terminal that stops answering is asked no more after 2 s (and its bytes'
+// time): the pictures go on as the output goes out.
+TEST(TerminalPace, ATerminalThatDoesNotAnswerIsNoLongerAsked) {
+    const PacedRun run = paced_run(100'000, std::chrono::milliseconds(5), 960, 5.0, false);
+    EXPECT_FALSE(run.still_asking);
+    // One picture, then none for 2 s and its 960 bytes at the slowest rate
+    // (0.1 s), then every one of the last 2.9 s.
+    EXPECT_GE(run.pictures_sent, 84);
+    EXPECT_LE(run.pictures_sent, 92);
+    pc::AnswerPacer never(false, {});
+    EXPECT_FALSE(never.asking());
+    never.sent({}, 1000);
+    EXPECT_TRUE(never.may_send({}, 1000));
+    EXPECT_EQ(never.unanswered(), 0u);
+}
+
+// The end waits for the answers owed as long as their bytes take at the
+// rate measured, and 2 s more; not at all where none is owed.
+TEST(TerminalPace, TheAnswersAreDueAfterTheirBytesTime) {
+    using Steady = pc::AnswerPacer::Steady;
+    const Steady::time_point t0{};
+    pc::AnswerPacer pacer(true, std::chrono::milliseconds(10));
+    EXPECT_EQ(pacer.answers_due(t0), t0);
+    pacer.sent(t0, 9600);  // no rate measured yet: the slowest link's, 9600 B/s
+    EXPECT_EQ(pacer.answers_due(t0), t0 + std::chrono::seconds(3));
+    pacer.answered(t0 + std::chrono::milliseconds(110));  // 9600 bytes in 100 ms: 96 KB/s
+    EXPECT_NEAR(pacer.rate(), 96'000, 1000);
+    EXPECT_EQ(pacer.answers_due(t0), t0);
+    pacer.sent(t0 + std::chrono::milliseconds(200), 48'000);
+    EXPECT_EQ(pacer.answers_due(t0), t0 + std::chrono::milliseconds(200 + 2000 + 500));
+}
+
+// --- ASCII signs ---------------------------------------------------------------
+
+// A cell of 8x8 pixels drawn as rows of '#' and '.', top first.
+std::uint64_t cell_of(const std::vector<std::string>& rows) {
+    std::uint64_t lit = 0;
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        for (std::size_t x = 0; x < rows[y].size(); ++x) {
+            if (rows[y][x] == '#') lit |= std::uint64_t{1} << (y * 8 + x);
+        }
+    }
+    return lit;
+}
+
+TEST(TerminalAscii, EachShapeItsSign) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> cell;
+        char sign;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, ' '},
+        {"full: a blank in the colour", std::vector<std::string>(8, "########"), 0},
+        {"a wall", {"...##...", "...##...", "...##...", "...##...", "...##...", "...##...", "...##...", "...##..."}, '|'},
+        {"a wall's top", {"........", "........", "........", "...###..", "...###..", "...###..", "...###..", "...###.."}, '|'},
+        {"a wall one pixel off the edges", {"........", "..###...", "..###...", "..###...", "..###...", "..###...", "..###...", "........"}, '|'},
+        {"a floor", {"........", "........", "........", "........", "........", "########", "########", "########"}, '_'},
+        {"a line through the middle", {"........", "........", "########", "########", "########", "........", "........", "........"}, '-'},
+        {"a short line", {"........", "........", "........", "..####..", "..####..", "........", "........", "........"}, '-'},
+        {"a cross", {"...##...", "...##...", "...##...", "########", "########", "...##...", "...##...", "...##..."}, '+'},
+        {"a wall on a floor", {"...##...", "...##...", "...##...", "...##...", "...##...", "########", "########", "########"}, '+'},
+        {"a corner", {"........", "........", "........", "...#####", "...#####", "...##...", "...##...", "...##..."}, '+'},
+        {"a small corner", {"........", "........", "........", "........", "........", "...#####", "...#####", "...##..."}, '+'},
+        {"a few pixels", {"........", "........", "...##...", "...##...", "........", "........", "........", "........"}, '.'},
+        {"a slope up", {".......#", "......##", ".....##.", "....##..", "...##...", "..##....", ".##.....", "##......"}, '/'},
+        {"a slope down", {"#.......", "##......", ".##.....", "..##....", "...##...", "....##..", ".....##.", "......##"}, '\\'},
+        {"mostly filled", {"########", "########", "########", "########", "####....", "####....", "########", "########"}, '#'},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pc::ascii_sign(cell_of(c.cell)), c.sign) << c.what;
+}
+
+// A board as galton draws it: pins (discs that lie across cells) each one
+// `o` at its middle, walls `|` to the floor, the floor `_` or `-`, a
+// wall on it `+`; the colours are the pins' and the walls' own.
+TEST(TerminalAscii, ABoardReads) {
+    pc::Machine m;
+    m.graph_color_mode();
+    for (int k = 0; k < 3; ++k) {
+        m.circle(100 + 20 * k, 60, 3, 1);
+        m.fill_shape(100 + 20 * k, 60, 1, 1);
+    }
+    for (int k = 0; k < 4; ++k) m.draw(90 + 20 * k, 100, 90 + 20 * k, 180, 2);
+    m.draw(90, 180, 150, 180, 3);
+    const auto layout = pc::screen_layout(m.mode(), 80, 25);
+    pc::Picture p = pc::render_picture(m);
+    pc::Picture cells = pc::scaled_picture(p, 80 * pc::kSymbolCellPixels, 25 * pc::kSymbolCellPixels);
+    pc::thicken_lines(cells, 80, 25);
+    const pc::TermFrame frame = pc::ascii_frame(cells, layout.cols, layout.rows, pc::ColourDepth::Indexed256);
+    std::vector<std::string> text(25);
+    for (int r = 0; r < 25; ++r) {
+        for (int c = 0; c < 80; ++c) text[static_cast<std::size_t>(r)] += static_cast<char>(frame.at(c, r).ch);
+    }
+    // The pins on row 7 from 0 (y 60 of 200 in rows of 8), at columns 25, 30
+    // and 35 (x 100 of 320 is pixel 200 of 640, in columns of 8).
+    std::string pins;
+    for (const std::string& row : text) {
+        for (const char c : row) {
+            if (c == 'o') pins += c;
+        }
+    }
+    EXPECT_EQ(pins, "ooo") << "one sign for each pin";
+    EXPECT_EQ(text[7].substr(25, 11), "o    o    o") << text[7];
+    for (int r = 13; r < 22; ++r) {
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(text[static_cast<std::size_t>(r)][22 + 5 * k], '|') << "row " << r << ": " << text[r];
+    }
+    EXPECT_EQ(text[22].substr(22, 16), "+____+____+____+");
+    EXPECT_EQ(frame.at(22, 14).fg, pc::terminal_colour(p.palette[2], pc::ColourDepth::Indexed256));
+    EXPECT_EQ(frame.at(30, 7).fg, pc::terminal_colour(p.palette[1], pc::ColourDepth::Indexed256));
+}
+
+// A wall of blocks becomes one of box-drawing lines; a lone block, or one
+// beside others of another shape, stays.
+TEST(TerminalSymbols, WallsAreBoxDrawingLines) {
+    pc::TermFrame frame(4, 4);
+    const pc::TermColour red{pc::TermColour::Kind::Ansi, 1};
+    for (int r = 0; r < 3; ++r) frame.at(1, r) = pc::TermCell{U'\u258D', red, {}};
+    frame.at(3, 0) = pc::TermCell{U'\u2590', red, {}};
+    frame.at(3, 1) = pc::TermCell{U'\u2584', red, {}};
+    frame.at(2, 3) = pc::TermCell{U'\u258C', red, {}};
+    pc::join_vertical_lines(frame);
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(frame.at(1, r), (pc::TermCell{U'\u2503', red, {}})) << r;
+    EXPECT_EQ(frame.at(3, 0).ch, U'\u2590');
+    EXPECT_EQ(frame.at(2, 3).ch, U'\u258C');
 }

@@ -35,6 +35,7 @@
 #include "terminal_charset.h"
 #include "terminal_image.h"
 #include "terminal_keys.h"
+#include "terminal_pace.h"
 #include "terminal_painter.h"
 #include "terminal_picture.h"
 #include "terminal_screen.h"
@@ -63,8 +64,9 @@ constexpr std::chrono::milliseconds kBreakFlushTimeout{50};
 // The exit code of Ctrl-Break.
 constexpr int kBreakExitCode = 255;
 // How long the terminal has to answer the queries at the start. Terminals
-// answer at once; over SSH the answer takes a round trip.
-constexpr std::chrono::milliseconds kQueryTimeout{400};
+// answer at once; over SSH the answer takes a round trip, which a distant
+// link makes long.
+constexpr std::chrono::milliseconds kQueryTimeout = AnswerPacer::kAnswerLimit;
 
 // Moves what the terminal shows into its scrollback: from the bottom row,
 // as many line feeds as it has rows, then the cursor home.
@@ -75,10 +77,13 @@ std::string scroll_away(int rows) {
 }
 constexpr const char* kHideCursor = "\x1b[?25l";
 // The title through OSC 2, the terminal's own title kept on its title stack
-// (XTWINOPS 22/23) and given back at the end; terminals without a stack
-// ignore those two.
-constexpr const char* kPushTitle = "\x1b[22;2t";
-constexpr const char* kPopTitle = "\x1b[23;2t";
+// (XTWINOPS 22/23, both the icon's and the window's title: tmux ignores the
+// forms without the 0) and given back at every end, in the exit sequence;
+// terminals without a stack ignore those two.
+constexpr const char* kPushTitle = "\x1b[22;0t";
+constexpr const char* kPopTitle = "\x1b[23;0t";
+// What gives the terminal back before any picture (as the device's own).
+constexpr const char* kPlainExit = "\x18\x1b\\\x1b[?2026l\x1b[0m\x1b[?25h\r\n";
 
 class TerminalHost final : public HostBase {
 public:
@@ -92,13 +97,15 @@ public:
         size_ = device_.size();
         choose_graphics_mode();
         abilities_.ascii = !charset_.utf8();
+        abilities_.images_fill_cells = environment_fills_image_cells();
         room_line_ = room_line_painter();
         text_ = text_painter(abilities_, charset_);
         graphics_ = graphics_painter(abilities_, charset_);
         canvas_.pixels = abilities_.pixels;
         device_.queue(std::string(kHideCursor) + scroll_away(size_.rows));
         // A run with a chosen seed says it, so that it can be repeated.
-        if (options_.seed) device_.queue(std::string(kPushTitle) + "\x1b]2;" + run_title() + "\x07");
+        set_title();
+        hand_on_exit_sequence(kPlainExit);
         // The wait for the terminal's answer (a whole timeout where none
         // comes) is no part of the run.
         start_program_clock();
@@ -113,9 +120,14 @@ public:
         const bool ask = terminal_worth_asking(options_.terminal_graphics, std::getenv("TERM"),
                                                believable_cell(size_.cell_width, size_.cell_height));
         std::optional<TerminalReplies> replies;
-        if (ask) {
+        // The device attributes are asked for in every mode where the
+        // terminal answers: an answer says that the pictures can be paced.
+        if (terminal_answers(std::getenv("TERM"))) {
             const bool kitty_query = !multiplexer_in_between(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"));
-            replies = parse_terminal_replies(device_.ask(terminal_queries(kitty_query), kQueryTimeout, replies_complete));
+            const Steady::time_point asked = Steady::now();
+            replies = parse_terminal_replies(device_.ask(ask ? terminal_queries(kitty_query) : device_attributes_query(),
+                                                         kQueryTimeout, replies_complete));
+            pacer_ = AnswerPacer(replies->answered, Steady::now() - asked);
             for (const char c : replies->typed) decoder_.feed(static_cast<std::uint8_t>(c), typed_);
             // An answer that the timeout cut short waits for its rest as any
             // sequence does, where it was dropped at the first read and its
@@ -125,7 +137,7 @@ public:
             }
         }
         const GraphicsChoice choice = choose_graphics(options_.terminal_graphics, options_.terminal_symbols,
-                                                      replies ? &*replies : nullptr, detect_terminal_abilities(),
+                                                      replies && ask ? &*replies : nullptr, detect_terminal_abilities(),
                                                       environment_draws_sextants());
         abilities_ = choice.abilities;
         if (replies) replies_ = *replies;
@@ -147,6 +159,7 @@ public:
             device_.pump();
             take_events();
             read_input(now);
+            pause_while_too_small(m, keys);
             deliver_keys(keys);
         }
         if (now >= next_frame_ && now - last_wait_end_ >= kFrameInterval && may_draw(m)) draw(m);
@@ -162,7 +175,9 @@ public:
         }
         sound_bells(m);
         take_events();
-        if (ended_at_once(exit_code)) {
+        if (exit_code == 128 + SIGHUP) {
+            device_.forget_terminal();  // its input closed: it is gone, nothing is written to it or waited for
+        } else if (ended_at_once(exit_code)) {
             // What is queued is dropped (the exit sequence ends what was cut
             // short); the last picture goes out if the link takes it at once.
             if (device_.drop_queued()) device_.queue(end_of_any_image(abilities_.pixels));
@@ -175,7 +190,7 @@ public:
             if (needs_draw(m)) draw(m);
             device_.flush(kLastPictureTimeout);
         }
-        if (options_.seed) device_.queue(kPopTitle);
+        wait_for_answers();
         device_.leave_raw_mode();  // writes the exit sequence: below the picture, colours reset, cursor shown
         return finish_run(m, exit_code,
                           formatted(_(", %llu pictures, %llu bytes to the terminal, graphics: %s (%s)"),
@@ -201,6 +216,7 @@ private:
             end_if_signalled();
             deliver_keys(keys);
             take_events();
+            pause_while_too_small(m, keys);
             const Steady::time_point until = wait_end(timeline);
             const Steady::time_point now = Steady::now();
             if (now >= next_frame_ && may_draw(m)) draw(m);
@@ -215,7 +231,11 @@ private:
 
     Steady::time_point next_wake(const Machine& m, Steady::time_point until) const {
         Steady::time_point t = until;
-        if (needs_draw(m) && !device_.output_busy()) t = std::min(t, next_frame_);
+        if (needs_draw(m) && !device_.output_busy()) {
+            t = std::min(t, next_frame_);
+            // A late answer ends the pacing: the picture then goes.
+            if (pacer_.unanswered() > 0) t = std::min(t, pacer_.answers_due(Steady::now()));
+        }
         if (decoder_.pending()) t = std::min(t, escape_deadline_);
         return t;
     }
@@ -258,6 +278,17 @@ private:
             if (decoder_.pending()) escape_deadline_ = now + std::chrono::milliseconds(TerminalKeyDecoder::kEscapeTimeoutMs);
         }
         if (decoder_.pending() && now >= escape_deadline_) decoder_.timeout(typed_);
+        take_answers();
+    }
+
+    // The terminal's answers out of what was typed, as they come: they pace
+    // the pictures and are never keys.
+    void take_answers() {
+        const auto answer = [](const TermInput& in) { return in.is_answer; };
+        const std::size_t answers = static_cast<std::size_t>(std::count_if(typed_.begin(), typed_.end(), answer));
+        if (answers == 0) return;
+        typed_.erase(std::remove_if(typed_.begin(), typed_.end(), answer), typed_.end());
+        for (std::size_t i = 0; i < answers; ++i) take_answer();
     }
 
     void deliver_keys(KeyPort& keys) {
@@ -295,7 +326,9 @@ private:
         clock_.pause();
         device_.flush(kSuspendFlushTimeout);
         device_.drop_queued();
+        wait_for_answers();
         device_.suspend();
+        set_title();  // given back with the terminal
         clock_.go_on();
         size_ = device_.size();
         canvas_.shown.kind = ShownScreen::Kind::Unknown;
@@ -308,21 +341,63 @@ private:
         device_.queue(std::string(static_cast<std::size_t>(n), '\a'));
     }
 
+    // --- the terminal's answers and title --------------------------------------
+
+    void take_answer() {
+        pacer_.answered(Steady::now());
+        device_.set_answers_owed(pacer_.asking() ? pacer_.unanswered() : 0);
+    }
+
+    // Waits for the answers the terminal owes (each picture's query), as
+    // long as they may take: an answer that came after the end would be
+    // typed at the shell's prompt. Keys typed meanwhile are dropped.
+    void wait_for_answers() {
+        if (device_.terminal_gone()) return;
+        const Steady::time_point until =
+            std::min(pacer_.answers_due(Steady::now()), Steady::now() + kLastPictureTimeout);
+        while (pacer_.asking() && pacer_.unanswered() > 0 && Steady::now() < until) {
+            device_.flush(std::chrono::ceil<std::chrono::milliseconds>(until - Steady::now()));
+            pollfd in{STDIN_FILENO, POLLIN, 0};
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Steady::now()).count();
+            if (poll(&in, 1, static_cast<int>(std::clamp<long long>(left, 0, 60'000))) <= 0) break;
+            read_input(Steady::now());
+            typed_.clear();
+            if (input_closed_) break;
+        }
+        device_.set_answers_owed(0);
+    }
+
+    // A run with a chosen seed says it in the title, so that it can be
+    // repeated; the terminal's own title is kept on its stack.
+    void set_title() {
+        if (options_.seed) device_.queue(std::string(kPushTitle) + "\x1b]2;" + run_title() + "\x07");
+    }
+
+    // What gives the terminal back on any way out, the title popped where
+    // it was pushed.
+    void hand_on_exit_sequence(const std::string& bytes) {
+        device_.set_exit_sequence(options_.seed ? bytes + kPopTitle : bytes);
+    }
+
     // --- pictures -------------------------------------------------------------
 
     bool needs_draw(const Machine& m) const {
         if (canvas_.shown.kind == ShownScreen::Kind::Unknown) return true;
-        if (canvas_.shown.kind == ShownScreen::Kind::TooSmall) return terminal_fits(size_.cols, size_.rows);
+        if (canvas_.shown.kind == ShownScreen::Kind::TooSmall) return fits(m);
         return m.version() != drawn_version_ || (m.cursor_visible() && cursor_of(m) != drawn_cursor_);
     }
 
     // A new picture only once the terminal has taken the last one: while
     // the link is behind, the pictures in between are never made, and the
     // next one shows the screen as it is then.
-    bool may_draw(const Machine& m) const { return !device_.output_busy() && needs_draw(m); }
+    // Over a link that buffers (SSH), the terminal's answers tell how far
+    // behind it is (terminal_pace.h).
+    bool may_draw(const Machine& m) {
+        return !device_.output_busy() && needs_draw(m) && pacer_.may_send(Steady::now(), last_picture_bytes_);
+    }
 
-    // Ctrl-Break and a terminal gone end at once, whatever is still queued.
-    static bool ended_at_once(int exit_code) { return exit_code == kBreakExitCode || exit_code == 128 + SIGHUP || ending_signal() != 0; }
+    // Ctrl-Break and a fatal signal end at once, whatever is still queued.
+    static bool ended_at_once(int exit_code) { return exit_code == kBreakExitCode || ending_signal() != 0; }
 
     static std::pair<int, int> cursor_of(const Machine& m) {
         return {std::clamp(m.cursor_column(), 1, Machine::kColumns), std::clamp(m.cursor_row(), 1, Machine::kRows)};
@@ -333,14 +408,21 @@ private:
         std::string out = kBeginUpdate;
         canvas_.cols = size_.cols;
         canvas_.rows = size_.rows;
+        canvas_.needs = needs(m);
         canvas_.room = image_room();
         painter_for(m).paint(m, canvas_, out);
         if (canvas_.exit_sequence_changed) {
-            device_.set_exit_sequence(canvas_.exit_sequence);
+            hand_on_exit_sequence(canvas_.exit_sequence);
             canvas_.exit_sequence_changed = false;
         }
         out += kEndUpdate;
+        if (pacer_.asking()) out += AnswerPacer::kQuery;
         device_.queue(out);
+        if (pacer_.asking()) {
+            pacer_.sent(Steady::now(), out.size());
+            device_.set_answers_owed(pacer_.unanswered());
+        }
+        last_picture_bytes_ = out.size();
         drawn_version_ = m.version();
         drawn_cursor_ = cursor_of(m);
         canvas_.shown.cols = size_.cols;
@@ -364,9 +446,48 @@ private:
         return room;
     }
 
+    // What the screen needs of the terminal as it is drawn now.
+    TerminalNeeds needs(const Machine& m) const {
+        return terminal_needs(m.mode(), abilities_.pixels != PixelProtocol::None);
+    }
+    bool fits(const Machine& m) const { return terminal_fits(needs(m), size_.cols, size_.rows); }
+
+    // A terminal too small for the screen: the line that asks for room
+    // stays, and the program's clock stands still (as for Ctrl+Z) until the
+    // terminal is large enough, so that nothing of the lesson happens unseen.
+    // Keys typed meanwhile wait; Ctrl+C ends the pause, and the run.
+    void pause_while_too_small(const Machine& m, KeyPort& keys) {
+        if (fits(m)) return;
+        clock_.pause();
+        const auto break_typed = [this] {
+            return std::any_of(typed_.begin(), typed_.end(), [](const TermInput& in) { return in.is_break; });
+        };
+        while (!fits(m) && !break_typed() && !input_closed_ && ending_signal() == 0) {
+            if (may_draw(m)) draw(m);
+            sleep_for_input(next_picture_at(m));
+            take_events();
+            clock_.pause();  // again, where a Ctrl+Z meanwhile went on
+        }
+        clock_.go_on();
+        if (break_typed()) deliver_keys(keys);
+    }
+
+    // When the next picture may go: at the next frame, or where the pacing
+    // holds it back, when its answers are due; never while the output is
+    // busy (its descriptor wakes the wait) or nothing needs drawing. Sooner
+    // where a sequence waits for its rest.
+    Steady::time_point next_picture_at(const Machine& m) {
+        Steady::time_point t = Steady::time_point::max();
+        if (needs_draw(m) && !device_.output_busy()) {
+            t = pacer_.may_send(Steady::now(), last_picture_bytes_) ? next_frame_ : pacer_.answers_due(Steady::now());
+        }
+        if (decoder_.pending()) t = std::min(t, escape_deadline_);
+        return t;
+    }
+
     // The painter for what the terminal is to show now.
     TerminalPainter& painter_for(const Machine& m) {
-        if (!terminal_fits(size_.cols, size_.rows)) return *room_line_;
+        if (!fits(m)) return *room_line_;
         if (m.mode() == VideoMode::Text80) return *text_;
         return *graphics_;
     }
@@ -393,6 +514,8 @@ private:
     std::uint64_t bells_sounded_ = 0;
     std::uint64_t pictures_ = 0;
     std::uint64_t bytes_written_ = 0;
+    std::size_t last_picture_bytes_ = 0;
+    AnswerPacer pacer_{false, {}};
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The terminal's character set: what the characters of the PC's screen are
 // written in. A terminal whose locale is UTF-8 gets UTF-8; any other gets
-// its own encoding, a character it lacks written as '?'.
+// its own encoding, a character it lacks written as its ASCII stand-in
+// (ascii_stand_in).
 #pragma once
 
 #include <iconv.h>
@@ -29,6 +30,11 @@ private:
     iconv_t to_codeset_ = reinterpret_cast<iconv_t>(-1);
     std::map<char32_t, std::string> known_;  // a screen uses few characters
 };
+
+// What stands for a character that the codeset lacks: the box-drawing
+// lines `-` and `|`, their corners, tees and crosses `+`, the blocks and
+// shades `#`, bullets `o`, a middle dot `.`; anything else `?`.
+char ascii_stand_in(char32_t ch);
 
 // The codeset of LC_CTYPE as the process set it from the environment.
 std::string locale_codeset();

@@ -169,26 +169,38 @@ int append_sixel_bytes(char* data, int size, void* out) {
 
 }  // namespace
 
+// Sixel's own start: DCS, then P1 (0: the aspect ratio of the raster
+// attributes), P2 (1: no fill of the image's area before it is drawn; the
+// image paints every pixel itself), P3 (0), "q".
+constexpr std::string_view kSixelStart = "\x1bP0;1;0q";
+
 std::string sixel_image(const Picture& picture) {
     std::string out;
     sixel_output_t* output = nullptr;
     if (SIXEL_FAILED(sixel_output_new(&output, append_sixel_bytes, &out, nullptr))) return out;
     sixel_dither_t* dither = nullptr;
-    const int colours = std::max<int>(2, static_cast<int>(picture.palette.size()));
+    // Register 0 is left out: a terminal may draw it as its background
+    // (mlterm, in its own background colour), so that black is a register
+    // of its own like every colour of the picture.
+    const int colours = 1 + std::max<int>(2, static_cast<int>(picture.palette.size()));
     if (SIXEL_SUCCEEDED(sixel_dither_new(&dither, colours, nullptr))) {
         std::vector<unsigned char> palette(static_cast<std::size_t>(colours) * 3, 0);
         for (std::size_t i = 0; i < picture.palette.size(); ++i) {
-            palette[i * 3] = picture.palette[i].r;
-            palette[i * 3 + 1] = picture.palette[i].g;
-            palette[i * 3 + 2] = picture.palette[i].b;
+            palette[(i + 1) * 3] = picture.palette[i].r;
+            palette[(i + 1) * 3 + 1] = picture.palette[i].g;
+            palette[(i + 1) * 3 + 2] = picture.palette[i].b;
         }
         sixel_dither_set_palette(dither, palette.data());
         sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-        std::vector<unsigned char> pixels(picture.index.begin(), picture.index.end());
+        std::vector<unsigned char> pixels(picture.index.size());
+        std::transform(picture.index.begin(), picture.index.end(), pixels.begin(),
+                       [](std::uint8_t v) { return static_cast<unsigned char>(v + 1); });
         if (SIXEL_FAILED(sixel_encode(pixels.data(), picture.width, picture.height, 8, dither, output))) out.clear();
         sixel_dither_unref(dither);
     }
     sixel_output_unref(output);
+    // libsixel starts with a bare DCS q: P2 0, the area filled first.
+    if (out.rfind("\x1bPq", 0) == 0) out.replace(0, 3, kSixelStart);
     return out;
 }
 

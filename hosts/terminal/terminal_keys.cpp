@@ -146,8 +146,16 @@ void TerminalKeyDecoder::apc(std::uint8_t byte, std::vector<TermInput>& out) {
 }
 
 void TerminalKeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<TermInput>& out) {
+    const bool private_marker = !params_.empty() && params_[0] >= '<' && params_[0] <= '?';
+    if ((final_byte == 'c' && !params_.empty() && params_[0] == '?') ||
+        (final_byte == 'n' && (params_ == "0" || params_ == "3"))) {
+        TermInput answer;
+        answer.is_answer = true;
+        out.push_back(answer);
+        return;
+    }
     // A private marker starts the parameters of an answer, never of a key.
-    if (!params_.empty() && params_[0] >= '<' && params_[0] <= '?') return;
+    if (private_marker) return;
     const std::uint8_t s = final_byte == '~' ? tilde_key_scan(first_parameter(params_)) : cursor_key_scan(final_byte);
     if (s != 0) out.push_back(extended(s));
 }

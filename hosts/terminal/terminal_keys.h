@@ -13,8 +13,10 @@
 // So are the terminal's answers to the host's queries that come too late to
 // be taken as answers (over a slow link): an APC string (ESC _ ... ESC \,
 // the kitty graphics answer) and a control sequence with a private marker
-// (CSI ? ... S, the sixel geometry; CSI ? ... c, the device attributes), which
-// no key sends.
+// (CSI ? ... S, the sixel geometry), which no key sends. The answers that
+// pace the pictures, the status report (CSI 0 n, or CSI 3 n from a terminal
+// that says it is not well) and the device attributes (CSI ? ... c), come
+// out as answers, never as keys.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,7 @@ struct TermInput {
     bool is_break = false;    // Ctrl-Break rather than a key
     bool is_suspend = false;  // Ctrl+Z: stop the run until the shell continues it
     Key key;
+    bool is_answer = false;  // the terminal's answer to a status or attributes query
     friend bool operator==(const TermInput&, const TermInput&) = default;
 };
 

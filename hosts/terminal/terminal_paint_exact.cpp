@@ -73,15 +73,24 @@ private:
 // the row below with the pixels already there.
 class SixelPainter final : public ExactImagePainter {
 public:
-    using ExactImagePainter::ExactImagePainter;
+    explicit SixelPainter(const TerminalAbilities& abilities)
+        : ExactImagePainter(abilities), whole_cells_(abilities.images_fill_cells) {}
 
 private:
+    // Each image in the border's black: a terminal that fills the rest of
+    // its last cells (mlterm) fills them in the black of the free row below.
+    static constexpr const char* kBlackBackground = "\x1b[40m";
+    static constexpr const char* kColoursReset = "\x1b[0m";
+    const bool whole_cells_;
+
     void append_picture(const Picture& picture, const ImageGeometry& g, const ImageRoom& room, bool fresh,
                         std::string& out) override {
         const int cw = room.cell_width, ch = room.cell_height;
         const Picture whole = cell_picture(picture, g, cw, ch);
         if (fresh) {
+            out += kBlackBackground;
             out += sixel_image(sixel_block(whole, 0, 0, whole.width, whole.height));
+            out += kColoursReset;
             return;
         }
         // Each run of cell rows with changes on its own: a ball falling and a
@@ -109,13 +118,22 @@ private:
     }
 
     // The cells of rows r0..r1 that hold the screen columns of `changed`.
-    static void append_cells(const Picture& whole, const ImageGeometry& g, const ImageRoom& room,
-                             const PixelRect& changed, int r0, int r1, std::string& out) {
+    // Where the terminal fills the cells an image covers in part, the image
+    // takes as many rows more (of what is shown there) as make its whole
+    // bands end at a cell's edge, or it reaches the picture's last row,
+    // whose band ends in the free row below.
+    void append_cells(const Picture& whole, const ImageGeometry& g, const ImageRoom& room, const PixelRect& changed,
+                      int r0, int r1, std::string& out) const {
         const int cw = room.cell_width, ch = room.cell_height;
+        if (whole_cells_) {
+            while ((r1 - r0 + 1) * ch % 6 != 0 && r1 < g.rows - 1) ++r1;
+        }
         const int c0 = changed.x * g.scale_x / cw;
         const int c1 = std::min(g.cols - 1, ((changed.x + changed.width) * g.scale_x - 1) / cw);
         out += cursor_to(g.left + c0 + 1, g.top + r0 + 1);
+        out += kBlackBackground;
         out += sixel_image(sixel_block(whole, c0 * cw, r0 * ch, (c1 - c0 + 1) * cw, (r1 - r0 + 1) * ch));
+        out += kColoursReset;
     }
 };
 

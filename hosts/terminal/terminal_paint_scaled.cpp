@@ -36,7 +36,10 @@ public:
         if (abilities_.pixels == PixelProtocol::Sixel) {
             // Whole bands of six rows within the cells.
             const int height = layout.rows * cell_height;
+            // In the border's black, where a terminal fills the rest of the last cells (mlterm).
+            out += "\x1b[40m";
             out += sixel_image(scaled_picture(picture, layout.cols * cell_width, std::max(6, height - height % 6)));
+            out += "\x1b[0m";
         } else {
             out += chafa_.image(picture, layout.cols, layout.rows, cell_width, cell_height);
         }

@@ -14,15 +14,18 @@ public:
         : abilities_(abilities), charset_(charset) {}
 
     void paint(const Machine& m, TerminalCanvas& canvas, std::string& out) override {
-        const PictureLayout layout = screen_layout(VideoMode::Text80, canvas.cols, canvas.rows);
+        PictureLayout layout = screen_layout(VideoMode::Text80, canvas.cols, canvas.rows);
+        layout.rows = std::min(layout.rows, canvas.rows);  // a row fewer: the rows row_ shows
         const CellOffset at = centred_offset(layout.cols, layout.rows, canvas.cols, canvas.rows);
         const TermFrame* shown = canvas.prepare(ShownScreen::Kind::Cells, VideoMode::Text80, layout, at, out);
         if (!shown) out += paint::border_around(canvas, layout, at, text_screen_depth(abilities_.depth));
-        TermFrame frame = text_screen_frame(m, abilities_.depth);
-        append_frame_update(shown, frame, at.left + 1, at.top + 1, out, &charset_);
+        const TermFrame whole = text_screen_frame(m, abilities_.depth);
         const int col = std::clamp(m.cursor_column(), 1, Machine::kColumns);
         const int row = std::clamp(m.cursor_row(), 1, Machine::kRows);
-        out += cursor_to(at.left + col, at.top + row);
+        const int first = rows_.first(whole, row - 1, layout.rows);
+        TermFrame frame = layout.rows < whole.rows ? frame_rows(whole, first, layout.rows) : whole;
+        append_frame_update(shown, frame, at.left + 1, at.top + 1, out, &charset_);
+        out += cursor_to(at.left + col, at.top + row - first);
         out += paint::kShowCursor;
         canvas.shown.frame = std::move(frame);
     }
@@ -30,6 +33,7 @@ public:
 private:
     TerminalAbilities abilities_;
     TerminalCharset& charset_;
+    RowWindow rows_;
 };
 
 }  // namespace

@@ -48,8 +48,8 @@ public:
         if (shown.kind == ShownScreen::Kind::TooSmall && shown.cols == canvas.cols && shown.rows == canvas.rows) return;
         canvas.prepare(ShownScreen::Kind::TooSmall, VideoMode::Text80, PictureLayout{canvas.cols, 1, 1, 1, 0},
                        CellOffset{}, out);
-        std::string message = formatted(_("Please make this terminal at least %dx%d (it is %dx%d)"), kMinTerminalCols,
-                                        kMinTerminalRows, canvas.cols, canvas.rows);
+        std::string message = formatted(_("Please make this terminal at least %dx%d (it is %dx%d)"), canvas.needs.cols,
+                                        canvas.needs.rows, canvas.cols, canvas.rows);
         if (canvas.cols > 0) {
             message = std::string(utf8::first_characters(message, static_cast<std::size_t>(canvas.cols)));
         }

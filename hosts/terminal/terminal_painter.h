@@ -31,6 +31,7 @@ struct ShownScreen {
 // what it shows, and what leaves the prompt below the picture at the end.
 struct TerminalCanvas {
     int cols = 0, rows = 0;
+    TerminalNeeds needs;  // for what is shown now: what the room line asks for
     ImageRoom room;  // the cells, their pixels, the largest sixel picture
     PixelProtocol pixels = PixelProtocol::None;
     ShownScreen shown;

@@ -78,6 +78,11 @@ bool environment_draws_sextants() {
     return std::getenv("KITTY_WINDOW_ID") != nullptr || (term != nullptr && std::strcmp(term, "xterm-kitty") == 0);
 }
 
+bool environment_fills_image_cells() {
+    const char* term = std::getenv("TERM");
+    return std::getenv("MLTERM") != nullptr || (term != nullptr && std::strncmp(term, "mlterm", 6) == 0);
+}
+
 const char* protocol_name(PixelProtocol p) {
     switch (p) {
         case PixelProtocol::Kitty: return "kitty";
@@ -110,8 +115,11 @@ std::string not_asked_reason() {
 
 // What the terminal said, where it answered; the environment otherwise.
 std::pair<PixelProtocol, std::string> protocol_found(const TerminalReplies* replies, PixelProtocol from_environment) {
-    if (replies && replies->kitty) return {PixelProtocol::Kitty, _("the terminal answered the kitty graphics query")};
+    // Sixel first where both are offered: the same exact pictures cost it
+    // fewer bytes (scripts/terminal_wire.py: galton about 17 KB a second of
+    // program time against kitty's 43 KB), which a slow link carries sooner.
     if (replies && replies->sixel) return {PixelProtocol::Sixel, _("the terminal's device attributes include sixel")};
+    if (replies && replies->kitty) return {PixelProtocol::Kitty, _("the terminal answered the kitty graphics query")};
     if (replies && replies->answered) {
         // iTerm2 has no query of its own: its name in the environment says it.
         if (from_environment == PixelProtocol::Iterm2) return {PixelProtocol::Iterm2, _("TERM_PROGRAM names iTerm2")};

@@ -22,6 +22,9 @@ struct TerminalAbilities {
     PixelProtocol pixels = PixelProtocol::None;
     bool sextants = false;  // symbols mode may use the legacy-computing sextants
     bool ascii = false;     // the terminal's character set is not UTF-8: symbols from ASCII alone
+    // The terminal fills the rest of a cell that an image covers in part
+    // with its background colour (mlterm), where others keep what was there.
+    bool images_fill_cells = false;
 };
 
 // From the environment (TERM, COLORTERM, TERM_PROGRAM and the like).
@@ -33,8 +36,8 @@ struct GraphicsChoice {
 };
 
 // The protocol for graphics screens: the one asked for; else what the
-// terminal said of itself (`replies`, null where it was not asked), kitty
-// before sixel; else, where it did not answer, what the environment says.
+// terminal said of itself (`replies`, null where it was not asked), sixel
+// before kitty (fewer bytes for the same pictures); else, where it did not answer, what the environment says.
 // The colours always come from the environment. Sextants where asked for
 // or where the terminal (kitty) draws them itself.
 GraphicsChoice choose_graphics(TerminalGraphics asked, TerminalSymbols symbols, const TerminalReplies* replies,
@@ -51,6 +54,9 @@ bool terminal_worth_asking(TerminalGraphics chosen, const char* term, bool cell_
 
 // The environment names a terminal that draws the sextants itself (kitty).
 bool environment_draws_sextants();
+// The environment names a terminal that fills the cells an image covers in
+// part (mlterm: TERM mlterm, or MLTERM set).
+bool environment_fills_image_cells();
 
 const char* protocol_name(PixelProtocol p);
 

@@ -92,6 +92,13 @@ std::string terminal_queries(bool kitty_query) {
     return q;
 }
 
+std::string device_attributes_query() { return std::string(kDeviceAttributesQuery); }
+
+bool terminal_answers(const char* term) {
+    const std::string_view t = term ? term : "";
+    return !t.empty() && t != "dumb" && t != "linux";
+}
+
 bool multiplexer_in_between(const char* term, const char* tmux, const char* sty) {
     const auto set = [](const char* v) { return v != nullptr && *v != '\0'; };
     const std::string_view t = term ? term : "";

@@ -31,6 +31,11 @@ struct TerminalReplies {
 
 // The queries, DA1 last; the kitty query only where `kitty_query`.
 std::string terminal_queries(bool kitty_query);
+// DA1 alone: whether the terminal answers at all (where nothing else needs asking).
+std::string device_attributes_query();
+// Whether a terminal of this TERM is asked anything: not where TERM is
+// unset, dumb or the Linux console, which need no waiting for an answer.
+bool terminal_answers(const char* term);
 // tmux or GNU screen stands between us and the terminal: TMUX or STY is set
 // (a shell within it), or TERM names it (a shell over SSH). Both take an APC
 // string for a title (tmux's pane title, screen's hardstatus line), where

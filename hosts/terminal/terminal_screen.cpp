@@ -121,8 +121,52 @@ TermColour terminal_colour(Rgb c, ColourDepth depth) {
     return TermColour{TermColour::Kind::Ansi, nearest_attribute_colour_as_ansi(c)};
 }
 
-bool terminal_fits(int term_cols, int term_rows) {
-    return term_cols >= kMinTerminalCols && term_rows >= kMinTerminalRows;
+TerminalNeeds terminal_needs(VideoMode mode, bool pixels) {
+    if (mode != VideoMode::Text80 && pixels) return TerminalNeeds{kMinPictureCols, kMinPictureRows};
+    return TerminalNeeds{};
+}
+
+bool terminal_fits(const TerminalNeeds& needs, int term_cols, int term_rows) {
+    return term_cols >= needs.cols && term_rows >= needs.rows;
+}
+
+int RowWindow::first(const TermFrame& frame, int cursor_row, int visible) {
+    const int rows = frame.rows;
+    if (visible >= rows) {
+        last_ = frame;
+        first_ = 0;
+        return 0;
+    }
+    const auto bring_in = [&](int row) { first_ = std::clamp(first_, row - visible + 1, row); };
+    first_ = std::clamp(first_, 0, rows - visible);
+    if (last_.cols == frame.cols && last_.rows == rows) {
+        const auto changed = [&](int row) {
+            for (int c = 0; c < frame.cols; ++c) {
+                if (!(frame.at(c, row) == last_.at(c, row))) return true;
+            }
+            return false;
+        };
+        int lowest = -1, highest = -1;
+        for (int row = 0; row < rows; ++row) {
+            if ((row < first_ || row >= first_ + visible) && changed(row)) {
+                if (highest < 0) highest = row;
+                lowest = row;
+            }
+        }
+        if (lowest >= first_ + visible) bring_in(lowest);
+        else if (highest >= 0) bring_in(highest);
+    }
+    bring_in(std::clamp(cursor_row, 0, rows - 1));
+    last_ = frame;
+    return first_;
+}
+
+TermFrame frame_rows(const TermFrame& frame, int first, int rows) {
+    TermFrame part(frame.cols, rows);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < frame.cols; ++c) part.at(c, r) = frame.at(c, first + r);
+    }
+    return part;
 }
 
 PictureLayout screen_layout(VideoMode mode, int term_cols, int term_rows) {
@@ -186,22 +230,24 @@ PictureLayout pixel_layout(int term_cols, int term_rows) {
 
 namespace {
 
-// Where a grid cell is wider than a terminal column, the characters that
-// stand side by side on the PC stay side by side: a run of n of them from
-// the cell at terminal column c goes to the n columns from c + n(k-1)/2, the
-// middle of the k*n columns the run covers. "13" reads 13, not "1 3".
+// Where a grid cell is wider than a terminal column, a run of characters
+// stays one run, as it was written: from the terminal column of its first
+// cell (the middle one of its columns, where it has more than two), one
+// terminal column for each character, a single blank between words
+// included. "Piano di" reads as one phrase, "13" as 13, not "1 3"; two
+// blanks or more end a run.
 void keep_runs_together(std::vector<OverlayChar>& overlay, int cell_cols) {
     if (cell_cols <= 1) return;
+    const int word_gap = 2 * cell_cols;  // the next character after a single blank
     std::size_t i = 0;
     while (i < overlay.size()) {
         std::size_t j = i + 1;
         while (j < overlay.size() && overlay[j].row == overlay[i].row &&
-               overlay[j].col == overlay[j - 1].col + cell_cols) {
+               overlay[j].col - overlay[j - 1].col <= word_gap) {
             ++j;
         }
-        const int n = static_cast<int>(j - i);
-        const int start = overlay[i].col + n * (cell_cols - 1) / 2;
-        for (std::size_t k = i; k < j; ++k) overlay[k].col = start + static_cast<int>(k - i);
+        const int first = overlay[i].col, start = first + (cell_cols - 1) / 2;
+        for (std::size_t k = i; k < j; ++k) overlay[k].col = start + (overlay[k].col - first) / cell_cols;
         i = j;
     }
 }
@@ -285,6 +331,25 @@ char32_t nearest_complement(char32_t ch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The blocks of the left or right edge of a cell that a thin wall gives.
+bool side_block(char32_t ch) { return (ch >= U'\u258C' && ch <= U'\u258F') || ch == U'\u2590' || ch == U'\u2595'; }
+
+}  // namespace
+
+void join_vertical_lines(TermFrame& frame) {
+    const TermFrame before = frame;
+    for (int row = 0; row < frame.rows; ++row) {
+        for (int col = 0; col < frame.cols; ++col) {
+            const TermCell& cell = before.at(col, row);
+            if (!side_block(cell.ch)) continue;
+            const auto same = [&](int r) { return r >= 0 && r < frame.rows && before.at(col, r) == cell; };
+            if (same(row - 1) || same(row + 1)) frame.at(col, row).ch = U'\u2503';
+        }
+    }
+}
 
 void uninvert(TermCell& cell, const TermColour& background) {
     if (!(cell.fg == background) || cell.bg == background || cell.ch == U' ') return;

@@ -58,10 +58,38 @@ struct TermFrame {
     friend bool operator==(const TermFrame&, const TermFrame&) = default;
 };
 
-// The smallest terminal that shows the whole screen.
+// The smallest terminal for the screen as text or symbols: its 80 columns
+// and all its rows but one (row_window chooses which rows are shown); and
+// the smallest for a picture, which the host scales to whatever cells there are.
 inline constexpr int kMinTerminalCols = Machine::kColumns;
-inline constexpr int kMinTerminalRows = Machine::kRows;
-bool terminal_fits(int term_cols, int term_rows);
+inline constexpr int kMinTerminalRows = Machine::kRows - 1;
+inline constexpr int kMinPictureCols = 16, kMinPictureRows = 6;
+struct TerminalNeeds {
+    int cols = kMinTerminalCols, rows = kMinTerminalRows;
+};
+// What a screen of `mode` needs, drawn as a picture (`pixels`) or as cells.
+TerminalNeeds terminal_needs(VideoMode mode, bool pixels);
+bool terminal_fits(const TerminalNeeds& needs, int term_cols, int term_rows);
+
+// Which rows of a frame a terminal with fewer rows shows (from 0): `visible`
+// of them, holding the cursor's row; where a row out of view changed, moved
+// the least that brings it into view (the lowest such row first), the
+// cursor's row kept in view. A change is so never hidden for longer than
+// until the next picture, and the rows shown move only for the cursor or a
+// change. In 80x24 that is rows 1 to 24, or 2 to 25 while the cursor is on
+// row 25 or row 25 changed last.
+class RowWindow {
+public:
+    int first(const TermFrame& frame, int cursor_row, int visible);
+    void forget() { last_ = TermFrame{}; }
+
+private:
+    TermFrame last_;
+    int first_ = 0;
+};
+
+// The rows first..first+rows-1 of a frame.
+TermFrame frame_rows(const TermFrame& frame, int first, int rows);
 
 // How the screen lies on the terminal: from its top-left cell, `cols` x
 // `rows` terminal cells, each grid cell `cell_cols` x `cell_rows` of them.
@@ -108,9 +136,10 @@ struct OverlayChar {
 // Takes every visible character of the grid off `picture` (the pixels of
 // its glyph become the cell's background) and says where it goes: in the
 // middle row of its cell; where a cell is k terminal columns wide, a run of
-// n characters side by side on one row stays together, in the middle of the
-// k*n columns it covers (from column k(c-1) + n(k-1)/2 for a run from grid
-// column c, all from 0 but c). Blanks, characters
+// characters on one row (words parted by single blanks) starts at the
+// terminal column of its first cell, k(c-1) + (k-1)/2 for grid column c
+// (the middle one of the cell's columns), and takes one terminal column for
+// each character, blanks included. Blanks, characters
 // without a Unicode form and glyphs drawn in the background colour stay in
 // the picture.
 std::vector<OverlayChar> lift_text_overlay(const Machine& m, const PictureLayout& layout, Picture& picture);
@@ -137,6 +166,13 @@ void thicken_lines(Picture& picture, int cols, int rows);
 // stops short of the cell's edge, a line across the screen over a row of
 // cells. Other cells are left as they are.
 void uninvert(TermCell& cell, const TermColour& background);
+
+// Vertical lines drawn with box-drawing characters: a cell of a left or
+// right block (a wall, ▍ or ▐) that has the same block above or below it
+// becomes ┃, which the usual fonts (DejaVu Sans Mono) draw to the cell's
+// top and bottom edges, so that the cells of a wall join; their blocks
+// stop short of the edges and leave a gap between rows.
+void join_vertical_lines(TermFrame& frame);
 
 // Writes the characters over a frame drawn from the picture.
 void apply_overlay(const std::vector<OverlayChar>& overlay, const std::vector<Rgb>& palette, ColourDepth depth,

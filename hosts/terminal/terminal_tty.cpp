@@ -41,6 +41,11 @@ std::size_t g_output_sent = 0;
 constexpr char kDefaultExit[] = "\x18\x1b\\\x1b[?2026l\x1b[0m\x1b[?25h\r\n";
 char g_exit_sequence[128] = {};
 volatile sig_atomic_t g_exit_length = 0;  // 0: use kDefaultExit
+// The answers the terminal still owes: an end waits for them, so that none
+// reaches the shell. 0 once the terminal is gone (SIGHUP): nothing more is
+// written to it or waited for.
+volatile sig_atomic_t g_answers_owed = 0;
+volatile sig_atomic_t g_terminal_gone = 0;
 
 // The fatal signals are the platform's set (fatal_signals.h); these only
 // tell the host something.
@@ -53,9 +58,39 @@ struct SavedAction {
 SavedAction g_previous[NSIG] = {};  // by signal number
 
 // Pending input is read and dropped until this long passes with none, at
-// most kDiscardMostMs: the rest of a paste must not reach the shell.
+// most kDiscardMostMs: the rest of a paste must not reach the shell. With
+// answers owed, until they are in, at most kAnswersMostMs.
 constexpr int kDiscardQuietMs = 50;
 constexpr int kDiscardMostMs = 500;
+constexpr int kAnswersMostMs = 2000;
+
+// Counts the answers in the bytes as they pass: a status report (CSI 0 n,
+// CSI 3 n) or the device attributes (CSI ? ... c). Async-signal-safe.
+struct AnswerCounter {
+    enum State { Ground, Escape, Csi } state = Ground;
+    char first = 0;
+    int params = 0;
+    int count = 0;
+
+    void feed(char c) {
+        switch (state) {
+            case Ground: state = c == '\x1b' ? Escape : Ground; break;
+            case Escape:
+                state = c == '[' ? Csi : Ground;
+                params = 0;
+                first = 0;
+                break;
+            case Csi:
+                if (c >= 0x20 && c < 0x40) {
+                    if (params++ == 0) first = c;
+                    break;
+                }
+                if ((c == 'c' && first == '?') || (c == 'n' && params == 1 && (first == '0' || first == '3'))) ++count;
+                state = c == '\x1b' ? Escape : Ground;
+                break;
+        }
+    }
+};
 
 void write_raw(const char* bytes, std::size_t length) {
     while (length > 0) {
@@ -83,17 +118,23 @@ long long monotonic_ms() {
 // Drops what the terminal has sent and what still arrives: a paste goes on
 // arriving after the program has ended. Async-signal-safe.
 void discard_pending_input() {
-    tcflush(STDIN_FILENO, TCIFLUSH);
-    const long long until = monotonic_ms() + kDiscardMostMs;
+    const int owed = g_answers_owed;
+    AnswerCounter answers;
+    if (owed == 0) tcflush(STDIN_FILENO, TCIFLUSH);
+    const long long until = monotonic_ms() + (owed > 0 ? kAnswersMostMs : kDiscardMostMs);
     char drop[1024];
     for (;;) {
         const long long left = until - monotonic_ms();
         if (left <= 0) return;
+        const bool waiting_for_answers = answers.count < owed;
         pollfd in{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&in, 1, static_cast<int>(left < kDiscardQuietMs ? left : kDiscardQuietMs));
+        const int ready =
+            poll(&in, 1, static_cast<int>(left < kDiscardQuietMs || waiting_for_answers ? left : kDiscardQuietMs));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0 || !(in.revents & POLLIN)) return;
-        if (::read(STDIN_FILENO, drop, sizeof drop) <= 0) return;
+        const ssize_t n = ::read(STDIN_FILENO, drop, sizeof drop);
+        if (n <= 0) return;
+        for (ssize_t i = 0; i < n; ++i) answers.feed(drop[i]);
     }
 }
 
@@ -102,9 +143,11 @@ void discard_pending_input() {
 // where the run ends, then restores the mode.
 void give_terminal_back(bool ending) {
     if (!g_raw_active) return;
-    if (g_exit_length > 0) write_raw(g_exit_sequence, static_cast<std::size_t>(g_exit_length));
-    else write_raw(kDefaultExit, sizeof kDefaultExit - 1);
-    if (ending) discard_pending_input();
+    if (!g_terminal_gone) {
+        if (g_exit_length > 0) write_raw(g_exit_sequence, static_cast<std::size_t>(g_exit_length));
+        else write_raw(kDefaultExit, sizeof kDefaultExit - 1);
+        if (ending) discard_pending_input();
+    }
     tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_mode);
     g_raw_active = 0;
 }
@@ -125,6 +168,7 @@ const struct sigaction* previous_action(int sig) {
 // Restores the terminal, then lets the signal do what it did before us
 // (end the process, or a sanitizer's report), so the exit status tells it.
 void on_fatal_signal(int sig) {
+    if (sig == SIGHUP) g_terminal_gone = 1;  // the terminal hung up: nothing more goes to it
     give_terminal_back(true);
     const struct sigaction* previous = previous_action(sig);
     if (previous) sigaction(sig, previous, nullptr);
@@ -260,6 +304,17 @@ void TerminalDevice::suspend() {
     g_raw_active = 1;
 }
 
+void TerminalDevice::set_answers_owed(std::size_t n) {
+    g_answers_owed = static_cast<sig_atomic_t>(std::min<std::size_t>(n, 1'000'000));
+}
+
+void TerminalDevice::forget_terminal() {
+    g_terminal_gone = 1;
+    drop_queued();
+}
+
+bool TerminalDevice::terminal_gone() const { return g_terminal_gone != 0; }
+
 void TerminalDevice::set_exit_sequence(std::string_view bytes) {
     if (bytes.size() > sizeof g_exit_sequence) bytes = bytes.substr(0, sizeof g_exit_sequence);
     g_exit_length = 0;  // a signal meanwhile uses the default
@@ -300,6 +355,7 @@ void open_output() {
 }  // namespace
 
 void TerminalDevice::queue(std::string_view bytes) {
+    if (g_terminal_gone) return;
     open_output();
     if (g_output_sent == g_output.size()) {
         g_output.clear();
@@ -352,6 +408,7 @@ bool TerminalDevice::drop_queued() {
 }
 
 void TerminalDevice::write_all(std::string_view bytes) {
+    if (g_terminal_gone) return;
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {

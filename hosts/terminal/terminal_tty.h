@@ -7,7 +7,8 @@
 // default action ends the process (the platform's set, fatal_signals.h)
 // writes a prepared "end any image, reset the colours, show the cursor"
 // sequence, drops the input still pending (the rest of a paste must not
-// reach the shell), puts the saved mode back and dies of the same signal,
+// reach the shell, nor the answers the terminal still owes), puts the saved
+// mode back (SIGHUP writes nothing: the terminal is gone) and dies of the same signal,
 // so that the shell sees 128 + its number. SIGTSTP from outside, SIGCONT
 // and SIGWINCH are reported through a descriptor that poll() can wait on;
 // the host suspends itself (suspend()) where its output is whole.
@@ -67,6 +68,14 @@ public:
     // What a fatal signal writes before it restores the mode (at most 120
     // bytes): reset colours, show the cursor, go below the picture.
     void set_exit_sequence(std::string_view bytes);
+    // How many answers the terminal still owes to the queries sent: giving
+    // the terminal back (at the end, on a fatal signal) waits for them, at
+    // most 2 s, so that they never reach the shell.
+    void set_answers_owed(std::size_t n);
+    // The terminal is gone (it hung up): from now on nothing is written to
+    // it or waited for; the mode is still put back.
+    void forget_terminal();
+    bool terminal_gone() const;
 
     // Writes `queries` and reads what the terminal sends until `complete`
     // says the answers are in or `timeout` passes; returns all it read.
