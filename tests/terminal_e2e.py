@@ -424,7 +424,7 @@ def run_too_small_stops_the_clock(tmux, bin_dir):
                    " 2> %s" % (shlex.quote(text), shlex.quote(stats)))
     wait_for("the board", screen_shows(tmux, name, "Piano"))
     tmux.tmux("resize-window", "-t", name, "-x", "70", "-y", "20")
-    wait_for("the message for a small terminal", screen_shows(tmux, name, "at least 80x25"))
+    wait_for("the message for a small terminal", screen_shows(tmux, name, "at least 80x24"))
     time.sleep(2)
     tmux.tmux("resize-window", "-t", name, "-x", str(COLS), "-y", str(ROWS))
     check(finished(d, timeout=60) == 0, "galton did not end with 0")

@@ -315,7 +315,7 @@ private:
     // While the terminal is too small to show the screen the program's clock
     // stands still, as under Ctrl+Z: its waits do not end unseen.
     void follow_the_size_with_the_clock() {
-        if (terminal_fits(size_.cols, size_.rows)) clock_.go_on();
+        if (terminal_fits(canvas_.needs, size_.cols, size_.rows)) clock_.go_on();
         else clock_.pause();
     }
 
