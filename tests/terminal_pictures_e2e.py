@@ -564,7 +564,12 @@ def run_in_terminals(bin_dir, workdir, terminal):
             resize = "" if larger is None else (
                 "(sleep %s; xdotool windowsize --usehints $(xdotool search --sync --pid $PPID | head -1) %d %d) & " % (
                     RESIZE_AFTER, larger[0], larger[1]))
-            line = (winsize.replace("{name}", "winsize") + "; " + resize +
+            # No echo: a terminal slowed by the others starting beside it
+            # can answer the host's queries after the run has ended, and the
+            # terminal's line discipline would print that answer below the
+            # picture (the host, having had no answer in time, chose from
+            # the environment, which the err file says).
+            line = (winsize.replace("{name}", "winsize") + "; stty -echo; " + resize +
                     "{prog} --terminal --stats --terminal-graphics {graphics} {args} 2> {d}/err;"
                     " echo $? > {d}/exit; " + winsize.replace("{name}", "winsize-at-end") +
                     "; printf '\\033[?25l'; exec sleep 600").format(
