@@ -5,7 +5,8 @@ A table of ends (a normal end, the run-time error 106, Ctrl-Break, the key
 script running out, keys left in the script after the end, and SIGTERM,
 SIGINT, SIGHUP, SIGQUIT while the program runs) by hosts (headless, the
 terminal on a pseudo-terminal, the window under Xvfb). Each row runs galton
-with --screenshot, --text, --data and --record and checks:
+(dice for keys left) with --screenshot, --text, --data and --record and
+checks:
   - the status: the program's exit code, or for a signal the signal itself;
   - each file whole: the PNG and the GIF decode, the GIF's last frame is the
     screenshot, the text is the 80x25 grid, the CSV's rows follow each other;
@@ -33,21 +34,28 @@ import time
 
 from PIL import Image
 
-PROGRAM = "galton"
-LONG_RUN = "100\n"  # 20 s of falling balls: signals come long before its end
+LONG_RUN = "100\n"  # 20 s of galton's falling balls: signals come long before its end
 
-# Each end: the keys, the status it ends with, and for a signal the signal.
+# Each end: the program, its keys, the status it ends with, and for a
+# signal the signal. Keys left: dice throws without a pause, so that a key
+# due during the throws is still in the script when the program ends.
 ENDS = {
-    "normal": ("3\n", 0, None),
-    "error_106": ("abc\n", 106, None),
-    "ctrl_break": ("10\n{wait 500}{break}", 255, None),
-    "script_runs_out": ("{wait 200}1", 124, None),  # headless only: elsewhere a person may still type
-    "keys_left": ("3\n{wait 100}x{wait 100000}y", 0, None),
-    "sigterm": (LONG_RUN, 128 + signal.SIGTERM, signal.SIGTERM),
-    "sigint": (LONG_RUN, 128 + signal.SIGINT, signal.SIGINT),
-    "sighup": (LONG_RUN, 128 + signal.SIGHUP, signal.SIGHUP),
-    "sigquit": (LONG_RUN, 128 + signal.SIGQUIT, signal.SIGQUIT),
+    "normal": ("galton", "3\n", 0, None),
+    "error_106": ("galton", "abc\n", 106, None),
+    "ctrl_break": ("galton", "10\n{wait 500}{break}", 255, None),
+    "script_runs_out": ("galton", "{wait 200}1", 124, None),  # headless only: elsewhere a person may still type
+    "keys_left": ("dice", "200\n{wait 1}x{wait 100000}y", 0, None),
+    # The same without --record, whose timeline gives scripted keys apart:
+    # here the ended window spun on the key left for ever.
+    "keys_left_unrecorded": ("dice", "200\n{wait 1}x{wait 100000}y", 0, None),
+    "sigterm": ("galton", LONG_RUN, 128 + signal.SIGTERM, signal.SIGTERM),
+    "sigint": ("galton", LONG_RUN, 128 + signal.SIGINT, signal.SIGINT),
+    "sighup": ("galton", LONG_RUN, 128 + signal.SIGHUP, signal.SIGHUP),
+    "sigquit": ("galton", LONG_RUN, 128 + signal.SIGQUIT, signal.SIGQUIT),
 }
+# The data's header and the values of a row after its number.
+DATA = {"galton": (["ball", "bin"], [range(1, 9)]),
+        "dice": (["throw", "first", "second", "sum"], [range(1, 7), range(1, 7), range(2, 13)])}
 HOSTS = ["headless", "terminal", "window"]
 FILES = ["shot.png", "grid.txt", "rows.csv", "run.gif"]
 
@@ -69,10 +77,16 @@ def check(condition, message):
         raise Failed(message)
 
 
-def command(bin_dir, work, host, keys):
-    args = [os.path.join(bin_dir, PROGRAM), "--" + host, "--keys", keys, "--aspect", "square",
+def recorded(end):
+    return end != "keys_left_unrecorded"
+
+
+def command(bin_dir, work, program, host, keys, end):
+    args = [os.path.join(bin_dir, program), "--" + host, "--keys", keys, "--aspect", "square",
             "--screenshot", os.path.join(work, "shot.png"), "--text", os.path.join(work, "grid.txt"),
-            "--data", os.path.join(work, "rows.csv"), "--record", os.path.join(work, "run.gif")]
+            "--data", os.path.join(work, "rows.csv")]
+    if recorded(end):
+        args += ["--record", os.path.join(work, "run.gif")]
     if host == "headless" and ENDS_KEYS_REALTIME.get(keys):
         args.append("--realtime")
     return args
@@ -103,12 +117,13 @@ def wait_until(what, condition, seconds):
 
 
 def rows_so_far(pid, work):
-    """Rows in the run's unnamed --data temporary, read through its descriptor."""
+    """Rows in the run's --data temporary (unnamed, or named where the file
+    system has no unnamed files), read through its descriptor."""
     fds = "/proc/%d/fd" % pid
     try:
         for fd in os.listdir(fds):
             link = os.readlink(os.path.join(fds, fd))
-            if link.startswith(work + "/") and link.endswith("(deleted)") and "#" in link:
+            if link.startswith(work + "/") and (link.endswith("(deleted)") or ".tmp" in link):
                 with open(os.path.join(fds, fd), "rb") as f:
                     text = f.read()
                 if text.startswith(b"ball,bin"):
@@ -138,7 +153,7 @@ class Headless:
         return self.process.returncode
 
     def close(self):
-        if self.process.poll() is None:
+        if hasattr(self, "process") and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
 
@@ -238,15 +253,23 @@ class Window(Headless):
 
 # --- The files ---------------------------------------------------------------
 
-def check_files(work, end):
+def check_files(work, end, program):
     names = sorted(os.listdir(work))
-    check(names == sorted(FILES), "the folder holds %r, not the four files alone" % names)
+    expected = FILES if recorded(end) else [f for f in FILES if not f.endswith(".gif")]
+    check(names == sorted(expected), "the folder holds %r, not %r alone" % (names, sorted(expected)))
     shot = Image.open(os.path.join(work, "shot.png"))
     shot.load()
     check(shot.mode == "P", "the screenshot is not indexed: %s" % shot.mode)
     width, height = shot.size
     check((width, height) in [(640, 200), (320, 200)], "the screenshot is %dx%d" % shot.size)
 
+    if recorded(end):
+        check_recording(work, shot)
+    check_grid_and_rows(work, end, program)
+
+
+def check_recording(work, shot):
+    width = shot.size[0]
     gif = Image.open(os.path.join(work, "run.gif"))
     frames = 0
     try:
@@ -266,6 +289,8 @@ def check_files(work, end):
             if last.getpixel((x, y)) != shot_rgb.getpixel((x // step, y)):
                 raise Failed("the recording's last frame differs from the screenshot at (%d, %d)" % (x, y))
 
+
+def check_grid_and_rows(work, end, program):
     with open(os.path.join(work, "grid.txt"), encoding="utf-8") as f:
         grid = f.read()
     lines = grid.split("\n")
@@ -276,11 +301,13 @@ def check_files(work, end):
         rows = f.read()
     check(rows.endswith("\n"), "the data's last row is cut")
     table = [line.split(",") for line in rows.rstrip("\n").split("\n")]
-    check(table[0] == ["ball", "bin"], "the data's header is %r" % table[0])
+    header, values = DATA[program]
+    check(table[0] == header, "the data's header is %r" % table[0])
     for number, row in enumerate(table[1:], 1):
-        check(len(row) == 2 and row[0] == str(number) and row[1] in [str(b) for b in range(1, 9)],
+        check(len(row) == len(header) and row[0] == str(number) and
+              all(value in [str(v) for v in allowed] for value, allowed in zip(row[1:], values)),
               "data row %d is %r" % (number, row))
-    rows_expected = {"normal": 3, "keys_left": 3, "script_runs_out": 0, "error_106": 0}
+    rows_expected = {"normal": 3, "keys_left": 200, "keys_left_unrecorded": 200, "script_runs_out": 0, "error_106": 0}
     if end in rows_expected:
         check(len(table) - 1 == rows_expected[end], "the data holds %d rows, not %d" % (len(table) - 1, rows_expected[end]))
     return len(table) - 1
@@ -290,13 +317,13 @@ def check_files(work, end):
 
 def run(bin_dir, name):
     end, host = name.rsplit("_", 1)
-    keys, status, sig = ENDS[end]
+    program, keys, status, sig = ENDS[end]
     work = tempfile.mkdtemp(prefix="pc_ends_")
     files = os.path.join(work, "files")
     os.mkdir(files)
     shown = {"headless": Headless, "terminal": Terminal, "window": Window}[host](files)
     try:
-        pid = shown.start(command(bin_dir, files, host, keys))
+        pid = shown.start(command(bin_dir, files, program, host, keys, end))
         if sig is not None:
             wait_until("rows in the data's temporary", lambda: rows_so_far(pid, files) >= 2, 30)
             if host == "terminal" and sig == signal.SIGHUP:
@@ -314,7 +341,7 @@ def run(bin_dir, name):
             code, ("the signal %d" % sig) if sig else status))
         if host == "terminal" and not shown.hung_up:
             check(shown.modes_after == shown.modes_before, "the terminal's modes differ after the run")
-        check_files(files, end)
+        check_files(files, end, program)
     finally:
         shown.close()
         shutil.rmtree(work, ignore_errors=True)
