@@ -37,11 +37,14 @@ testing_support::RunResult run_with(const std::vector<std::string>& environment,
     return run_command(argv);
 }
 
+// Through setlocale, put back at once: glibc's newlocale leaks the search
+// path that it makes of LOCPATH (set for the tests), which LeakSanitizer
+// reports at the end of the run.
 bool locale_installed(const char* name) {
-    locale_t locale = newlocale(LC_ALL_MASK, name, nullptr);
-    if (!locale) return false;
-    freelocale(locale);
-    return true;
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    const bool installed = std::setlocale(LC_ALL, name) != nullptr;
+    std::setlocale(LC_ALL, before.c_str());
+    return installed;
 }
 
 // This process's language variables: only `name` set, to `value`.
