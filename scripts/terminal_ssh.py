@@ -157,7 +157,7 @@ ANSWERS = {
     "symbols": {b"\x1b[c": b"\x1b[?62;c"},
 }
 COMMON_ANSWERS = {b"\x1b[16t": b"\x1b[6;%d;%dt" % (CELL_H, CELL_W), b"\x1b[5n": b"\x1b[0n"}
-QUERY = re.compile(rb"\x1b\[c|\x1b\[\?2;[14];0S|\x1b\[16t|\x1b\[5n|\x1b_Gi=31,[^\x1b]*\x1b\\\\")
+QUERY = re.compile(rb"\x1b\[c|\x1b\[\?2;[14];0S|\x1b\[16t|\x1b\[5n|\x1b_Gi=31,[^\x1b]*\x1b\\")
 
 
 def run_login(server, rate, delay_ms, mode, remote, break_after=None):
@@ -170,7 +170,7 @@ def run_login(server, rate, delay_ms, mode, remote, break_after=None):
     proc = subprocess.Popen(server.ssh_command(rate, delay_ms, remote), stdin=slave, stdout=slave, stderr=slave,
                             env=env, start_new_session=True)
     os.close(slave)
-    seen = dict(first_query=None, last_byte=None, broke_at=None, ended=None, bytes=0, pictures=0)
+    seen = dict(first_query=None, first_byte=None, last_byte=None, broke_at=None, ended=None, bytes=0, pictures=0)
     pending = b""
     while True:
         now = time.monotonic()
@@ -188,6 +188,8 @@ def run_login(server, rate, delay_ms, mode, remote, break_after=None):
             now = time.monotonic()
             seen["bytes"] += len(data)
             seen["last_byte"] = now
+            if seen["first_byte"] is None:
+                seen["first_byte"] = now
             pending += data
             end = 0
             for m in QUERY.finditer(pending):
@@ -229,8 +231,10 @@ def measure(server, bin_dir, workdir, rate, delay_ms, mode, balls, base_ms):
         err = f.read()
     ms = program_ms(err)
     pictures, sent = figures(err)
-    # The program's clock starts as the answer to the start's query reaches it.
-    program_end = seen["first_query"] + delay_ms / 1000.0 + ms / 1000.0
+    # The program's clock starts as the answer to the start's query reaches
+    # it (where the host asks none, about as its first bytes come).
+    started = seen["first_query"] if seen["first_query"] is not None else seen["first_byte"]
+    program_end = started + delay_ms / 1000.0 + ms / 1000.0
     lag = seen.get("last_picture", seen["last_byte"]) - program_end
     remote = remote.replace("'%d\\n'" % balls, "'1499\\n'")
     stopped = run_login(server, rate, delay_ms, mode, remote, break_after=3.0)

@@ -962,6 +962,97 @@ def run_answers_cut_short_by_the_timeout(tmux, bin_dir):
             check("n. 5 " in f.read(), "the rest of a %s answer cut short reached galton's entry" % what)
 
 
+# What a terminal of sixel and kitty answers, as it reads each query.
+RELAY_ANSWERS = {b"\x1b[c": b"\x1b[?63;1;2;4;6;9;15;16;22;28c", b"\x1b[?2;1;0S": b"\x1b[?2;0;1000;1000S",
+                 b"\x1b[?2;4;0S": b"\x1b[?2;0;1000;1000S", b"\x1b[16t": b"\x1b[6;17;9t",
+                 b"\x1b[5n": b"\x1b[0n", b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\": b"\x1b_Gi=31;OK\x1b\\"}
+RELAY_QUERY = re.compile(rb"\x1b\[c|\x1b\[\?2;[14];0S|\x1b\[16t|\x1b\[5n|\x1b_Gi=31,[^\x1b]*\x1b\\")
+
+
+def run_through_a_relay(argv, rate, break_after=None, timeout=60.0):
+    """Runs argv on a pseudo-terminal of 80x25 cells of 9x17 pixels whose
+    reader takes everything at once (as sshd does) and hands it on at `rate`
+    bytes a second to a terminal that answers each query as it reads it;
+    types Ctrl+C `break_after` seconds in. Returns the exit code, what the
+    program wrote to its standard error, the moments (from the start) the
+    device attributes query and the last picture's status query were read,
+    and the seconds from Ctrl+C to the program's end."""
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 720, 425))
+    env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8")
+    err_r, err_w = os.pipe()
+    process = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=err_w, env=env, start_new_session=True)
+    os.close(slave)
+    os.close(err_w)
+    started = time.monotonic()
+    buffered, shown = bytearray(), bytearray()
+    budget, last = 0.0, started
+    asked_at = last_picture_at = broke_at = ended_at = None
+    try:
+        while True:
+            now = time.monotonic()
+            check(now - started < timeout, "%s did not end" % argv[0])
+            if break_after is not None and broke_at is None and now - started >= break_after:
+                os.write(master, b"\x03")
+                broke_at = now
+            if select.select([master], [], [], 0.002)[0]:
+                try:
+                    buffered += os.read(master, 1 << 20)
+                except OSError:
+                    pass
+            if process.poll() is not None and ended_at is None:
+                ended_at = time.monotonic()
+            budget = min(budget + (now - last) * rate, rate * 0.01 + 64)
+            last = now
+            n = min(int(budget), len(buffered))
+            if n > 0:
+                budget -= n
+                chunk, buffered = bytes(buffered[:n]), buffered[n:]
+                at = len(shown)
+                shown += chunk
+                for m in RELAY_QUERY.finditer(bytes(shown[max(0, at - 64):])):
+                    if m.end() + max(0, at - 64) <= at:
+                        continue  # read before
+                    if m.group(0) == b"\x1b[c" and asked_at is None:
+                        asked_at = now - started
+                    if m.group(0) == b"\x1b[5n":
+                        last_picture_at = now - started
+                    if process.poll() is None:
+                        os.write(master, RELAY_ANSWERS.get(m.group(0), b""))
+            if ended_at is not None and not buffered:
+                break
+    finally:
+        if process.poll() is None:
+            process.kill()
+        process.wait()
+        os.close(master)
+    stderr = os.read(err_r, 65536).decode(errors="replace")
+    os.close(err_r)
+    stop = None if broke_at is None else ended_at - broke_at
+    return process.returncode, stderr, asked_at, last_picture_at, stop
+
+
+def run_paced_by_the_answers(tmux, bin_dir):
+    """A link that buffers what the host writes (sshd's way): the pictures
+    sent are those the link carries, the last one on screen within 1 s of
+    the program's end, the program's time as headless, Ctrl+C ending the
+    run within 1 s (2 s at 9600 B/s)."""
+    galton = os.path.join(bin_dir, "galton")
+    for graphics, rate in (("sixel", 32000), ("kitty", 32000), ("sixel", 9600), ("symbols", 9600)):
+        what = "%s at %d B/s" % (graphics, rate)
+        code, stderr, asked_at, last_at, _ = run_through_a_relay(
+            [galton, "--terminal", "--terminal-graphics", graphics, "--stats", "--keys", "15\n"], rate)
+        check(code == 0, "%s: galton ended with %s: %s" % (what, code, stderr))
+        ms = int(re.search(r"program time (\d+) ms", stderr).group(1))
+        check(abs(ms - 3000) <= 30, "%s: program time %d ms, headless 3000 ms" % (what, ms))
+        check(asked_at is not None and last_at is not None, "%s: no status query after the pictures" % what)
+        lag = last_at - (asked_at + ms / 1000.0)
+        check(lag < 1.0, "%s: the last picture came %.2f s after the program's end" % (what, lag))
+        _, _, _, _, stop = run_through_a_relay(
+            [galton, "--terminal", "--terminal-graphics", graphics, "--keys", "1499\n"], rate, break_after=2.0)
+        check(stop < (2.0 if rate < 10000 else 1.0), "%s: Ctrl+C ended the run after %.2f s" % (what, stop))
+
+
 def run_sixel_sizes_from_the_answers(tmux, bin_dir):
     """Sixel pictures never larger than the terminal's pixels or its largest
     graphic, where the answers and TIOCGWINSZ disagree or a resize comes, on
@@ -1073,6 +1164,7 @@ def main():
         ("--terminal refused without a terminal", lambda t, b: run_refused_without_terminal(b)),
         ("a terminal that never answers: its wait is no program time", run_program_time_on_a_silent_terminal),
         ("answers that come after their time", run_answers_after_their_time),
+        ("pictures paced by the answers over a link that buffers", run_paced_by_the_answers),
         ("answers cut short by the wait, their rest late", run_answers_cut_short_by_the_timeout),
         ("sixel pictures within the terminal's pixels and largest graphic", run_sixel_sizes_from_the_answers),
         ("a terminal of 65535x65535 cells", run_terminal_of_65535_cells),

@@ -276,7 +276,11 @@ TEST(TerminalPainters, KittyWritesTheChangedRectangleIntoItsImage) {
     galton_step(m, 1);
     const std::string update = paint(*painter, m, canvas);
     EXPECT_EQ(update.find("a=T"), std::string::npos);
-    EXPECT_NE(update.find("a=f"), std::string::npos);
+    // The ball and the count far below it: a rectangle each, not one that holds both.
+    std::size_t regions = 0;
+    for (std::size_t at = update.find("a=f"); at != std::string::npos; at = update.find("a=f", at + 1)) ++regions;
+    EXPECT_GE(regions, 2u);
+    EXPECT_LT(update.size(), first.size() / 4);
     EXPECT_FALSE(clears(update));
     EXPECT_EQ(paint(*painter, m, canvas).find("\x1b_G"), std::string::npos) << "nothing changed, nothing sent";
     canvas.cols = canvas.room.cols = 160;

@@ -63,8 +63,26 @@ private:
             out += kitty_picture(picture, g, kImageId);
             return;
         }
-        const PixelRect changed = changed_rect(sent_picture(), picture);
-        if (!changed.empty()) out += kitty_region(picture, g, changed, kImageId);
+        // Each run of bands with changes on its own, as for sixels: a ball
+        // falling and a count far below it are two small rectangles.
+        PixelRect run;
+        for (int y = 0; y <= picture.height; y += kBand) {
+            const PixelRect in_band = y < picture.height ? changed_rect(sent_picture(), picture, y, y + kBand) : PixelRect{};
+            if (!in_band.empty()) {
+                run = run.empty() ? in_band : united(run, in_band);
+                continue;
+            }
+            if (!run.empty()) out += kitty_region(picture, g, run, kImageId);
+            run = PixelRect{};
+        }
+    }
+
+    static constexpr int kBand = 8;  // screen rows: a character's height
+
+    static PixelRect united(const PixelRect& a, const PixelRect& b) {
+        const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+        const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+        return PixelRect{x0, y0, x1 - x0, y1 - y0};
     }
 };
 

@@ -116,8 +116,9 @@ std::string not_asked_reason() {
 // What the terminal said, where it answered; the environment otherwise.
 std::pair<PixelProtocol, std::string> protocol_found(const TerminalReplies* replies, PixelProtocol from_environment) {
     // Sixel first where both are offered: the same exact pictures cost it
-    // fewer bytes (scripts/terminal_wire.py: galton about 17 KB a second of
-    // program time against kitty's 43 KB), which a slow link carries sooner.
+    // fewer bytes on the whole: a whole screen of hats or dice about 16 and
+    // 20 KB against kitty's 26 and 31 KB; galton's animation 18 KB a second
+    // of program time against kitty's 12 KB (scripts/terminal_wire.py).
     if (replies && replies->sixel) return {PixelProtocol::Sixel, _("the terminal's device attributes include sixel")};
     if (replies && replies->kitty) return {PixelProtocol::Kitty, _("the terminal answered the kitty graphics query")};
     if (replies && replies->answered) {
