@@ -92,20 +92,21 @@ start() {
     pids+=("$!")
 }
 
-# ended NAME: waits (up to 15 s) for the program to end; its exit code in CODE.
+# ended NAME: waits (up to 30 s) for the program to end; its exit code in CODE.
 ended() {
     local pid=${PID[$1]}
-    for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
     kill -0 "$pid" 2>/dev/null && fail "$1 did not end"
     wait "$pid"
     CODE=$?
 }
 
-# window_of NAME: the id of the program's window in WID (waits up to 10 s).
+# window_of NAME: the id of the program's window in WID (waits up to 30 s:
+# a sanitizer build on a busy machine starts slowly).
 window_of() {
     local pid=${PID[$1]}
     WID=
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         # By the process, not the name: in a UTF-8 locale the title is a
         # UTF8_STRING, which xdotool's --name does not read.
         # Only once shown: the window is made hidden and shown when ready.
@@ -134,11 +135,11 @@ wait_title() {
     fail "title '$title', expected '$2'"
 }
 
-# same_as_headless CAPTURE HEADLESS: the frame of the window's capture (4:3,
-# letterboxed as the host does), sampled at the centre of each pixel of the
-# screen (320x200 or 640x200, the headless screenshot's size), equals the
-# headless screenshot exactly.
-same_as_headless() {
+# headless_difference CAPTURE HEADLESS: in how many pixels (in DIFFER) the
+# frame of the window's capture (4:3, letterboxed as the host does), sampled
+# at the centre of each pixel of the screen (320x200 or 640x200, the headless
+# screenshot's size), differs from the headless screenshot.
+headless_difference() {
     local w h fw fh
     read -r w h < <(identify -format '%w %h\n' "$1")
     if [ $((w * 3)) -le $((h * 4)) ]; then
@@ -149,9 +150,20 @@ same_as_headless() {
     local size
     size=$(identify -format '%wx%h' "$2")
     convert "$1" -crop "${fw}x${fh}+$(((w - fw) / 2))+$(((h - fh) / 2))" +repage -sample "$size!" "$1.sampled.png"
-    local differ
-    differ=$(compare -metric AE "$2" "$1.sampled.png" null: 2>&1)
-    [ "$differ" = 0 ] || fail "$1 differs from the headless screenshot in $differ pixels"
+    DIFFER=$(compare -metric AE "$2" "$1.sampled.png" null: 2>&1)
+}
+
+# shows_headless WID CAPTURE HEADLESS: the window, captured into CAPTURE
+# again until it shows the headless screenshot exactly, for up to 20 s: it
+# paints its frames in its own time, later on a slow or busy machine.
+shows_headless() {
+    for _ in $(seq 100); do
+        import -window "$1" "$2"
+        headless_difference "$2" "$3"
+        [ "$DIFFER" = 0 ] && return
+        sleep 0.2
+    done
+    fail "$2 differs from the headless screenshot in $DIFFER pixels"
 }
 
 focus() { xdotool windowfocus --sync "$1"; }
@@ -166,8 +178,7 @@ scenario_galton() {
     wait_title "$wid" "Piano di Galton — galton - program ended" 30
     [ -f "$work/galton-window.png" ] || fail "galton's --screenshot was not written when the program ended"
     "$BIN/galton" --headless --keys '3\n' --screenshot "$work/galton-headless.png" || fail "headless galton"
-    import -window "$wid" "$work/galton-capture.png"
-    same_as_headless "$work/galton-capture.png" "$work/galton-headless.png"
+    shows_headless "$wid" "$work/galton-capture.png" "$work/galton-headless.png"
     [ "$(compare -metric AE "$work/galton-window.png" "$work/galton-headless.png" null: 2>&1)" = 0 ] ||
         fail "galton's --screenshot in the window differs from the headless one"
     # A wide window: the same picture between black bars.
@@ -178,9 +189,7 @@ scenario_galton() {
         [ "$(identify -format '%w' "$work/galton-wide.png")" = 1100 ] && break
     done
     [ "$(identify -format '%w' "$work/galton-wide.png")" = 1100 ] || fail "the window did not take the new size"
-    sleep 0.3  # one more frame, painted at the new size
-    import -window "$wid" "$work/galton-wide.png"
-    same_as_headless "$work/galton-wide.png" "$work/galton-headless.png"
+    shows_headless "$wid" "$work/galton-wide.png" "$work/galton-headless.png"
     xdotool key space
     ended galton
     [ "$CODE" = 0 ] || fail "galton ended with $CODE"
@@ -201,8 +210,7 @@ scenario_galton_drawn_by_the_window() {
     done
     wait_title "$wid" "Piano di Galton — galton - program ended" 30
     "$BIN/galton" --headless --keys '12\n' --screenshot "$work/galton12-headless.png" || fail "headless galton"
-    import -window "$wid" "$work/galton12-during.png"
-    same_as_headless "$work/galton12-during.png" "$work/galton12-headless.png"
+    shows_headless "$wid" "$work/galton12-during.png" "$work/galton12-headless.png"
     # At the top left, so that the tall size stays on the screen, where import
     # captures it whole.
     xdotool windowmove "$wid" 0 0
@@ -215,9 +223,7 @@ scenario_galton_drawn_by_the_window() {
             [ "$(identify -format '%w %h' "$shot")" = "$size" ] && break
         done
         [ "$(identify -format '%w %h' "$shot")" = "$size" ] || fail "the window did not take the size $size"
-        sleep 0.3  # one more frame, painted at the new size
-        import -window "$wid" "$shot"
-        same_as_headless "$shot" "$work/galton12-headless.png"
+        shows_headless "$wid" "$shot" "$work/galton12-headless.png"
     done
     focus "$wid"
     xdotool key space
@@ -393,15 +399,13 @@ scenario_dice_trial_time() {
     start dice --window "${args[@]}" --trial-time 10 --speed 2 --stats --screenshot "$work/dice-window.png" \
         --data "$work/dice-window.csv"
     window_of dice; wid=$WID
-    for _ in $(seq 300); do [ -f "$work/dice-window.png" ] && break; sleep 0.05; done
+    for _ in $(seq 1200); do [ -f "$work/dice-window.png" ] && break; sleep 0.05; done
     [ -f "$work/dice-window.png" ] || fail "dice with --trial-time did not end"
     local lasted_ms=$((($(date +%s%N) - started) / 1000000))
     [ "$lasted_ms" -ge 1000 ] || fail "200 throws held 10 ms at speed 2 lasted $lasted_ms ms, under 1 s"
     "$BIN/dice" --headless "${args[@]}" --screenshot "$work/dice-headless.png" --data "$work/dice-headless.csv" ||
         fail "headless dice"
-    sleep 0.3  # the last frame painted
-    import -window "$wid" "$work/dice-capture.png"
-    same_as_headless "$work/dice-capture.png" "$work/dice-headless.png"
+    shows_headless "$wid" "$work/dice-capture.png" "$work/dice-headless.png"
     cmp -s "$work/dice-window.png" "$work/dice-headless.png" || fail "dice's --screenshot differs from the headless one"
     cmp -s "$work/dice-window.csv" "$work/dice-headless.csv" || fail "dice's --data differs from the headless one"
     grep -q "^program time 0 ms, trial pauses 2000 ms in 200 trials" "$work/dice.err" ||
