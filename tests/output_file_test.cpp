@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -217,6 +219,50 @@ TEST_F(OutputFileTest, ALinkSwitchedAfterTheCheckChangesNothing) {
     EXPECT_EQ(read_file(at("old/x.csv")), "ball,bin\n");
     EXPECT_TRUE(fs::is_empty(at("new")));
     EXPECT_EQ(std::distance(fs::directory_iterator(at("old")), fs::directory_iterator{}), 1);
+}
+
+// On a file system without unnamed files (here made by a preloaded library
+// that refuses O_TMPFILE, as vfat and many NFS mounts do), the temporary is
+// named from the start: the file is still put in place whole, with nothing
+// beside it, and only SIGKILL leaves the temporary behind, as the README
+// says.
+TEST_F(OutputFileTest, WithoutUnnamedFilesANamedTemporary) {
+    const std::vector<std::string> preload = {"/usr/bin/env", std::string("LD_PRELOAD=") + PC_NO_UNNAMED_FILES,
+                                              "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    std::vector<std::string> argv = preload;
+    for (const std::string& a : {bin_path("probe"), std::string("--headless"), std::string("--keys"), std::string("0\n"),
+                                 std::string("--text"), at("grid.txt")})
+        argv.push_back(a);
+    const auto r = run_command(argv);
+    EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_NE(read_file(at("grid.txt")).find("comando? 0"), std::string::npos);
+    EXPECT_EQ(others({"grid.txt"}), std::vector<std::string>{});
+
+    // The preload is what made the temporary named: SIGKILL in the run
+    // leaves it, under the target's name and a suffix.
+    std::vector<std::string> long_run = preload;
+    for (const std::string& a : {bin_path("galton"), std::string("--headless"), std::string("--realtime"),
+                                 std::string("--keys"), std::string("100\n"), std::string("--data"), at("rows.csv")})
+        long_run.push_back(a);
+    std::vector<char*> args;
+    for (std::string& a : long_run) args.push_back(a.data());
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    std::vector<std::string> left;
+    for (int tries = 0; tries < 500 && left.empty(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        left = others({"grid.txt"});
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind("rows.csv.tmp", 0), 0u) << left[0];
+    EXPECT_EQ(others({"grid.txt"}), left);
 }
 
 // A write that fails (a file-size limit, a full disk) leaves no temporary
