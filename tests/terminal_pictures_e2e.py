@@ -462,8 +462,17 @@ class Xvfb:
             args += ["-screen", str(s), "%dx%dx24" % (width, height)]
         self.process = subprocess.Popen(args, pass_fds=(write_fd,), stderr=self.log, stdout=self.log)
         os.close(write_fd)
-        ready, _, _ = select.select([read_fd], [], [], 20)
-        number = os.read(read_fd, 64).decode().strip() if ready else ""
+        # The number, then its line feed, come in two writes: the pipe is
+        # read up to the line feed, as a server whose second write finds the
+        # pipe closed ends.
+        said = b""
+        while not said.endswith(b"\n"):
+            ready, _, _ = select.select([read_fd], [], [], 20)
+            chunk = os.read(read_fd, 64) if ready else b""
+            if not chunk:
+                break
+            said += chunk
+        number = said.decode().strip()
         os.close(read_fd)
         answers = number.isdigit() and subprocess.run(
             ["xdotool", "getdisplaygeometry"], env=dict(os.environ, DISPLAY=":" + number),
