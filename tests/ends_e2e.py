@@ -7,7 +7,8 @@ SIGINT, SIGHUP, SIGQUIT while the program runs) by hosts (headless, the
 terminal on a pseudo-terminal, the window under Xvfb). Each row runs galton
 (dice for keys left) with --screenshot, --text, --data and --record and
 checks:
-  - the status: the program's exit code, or for a signal the signal itself;
+  - the status: the program's exit code, or for a signal the signal itself
+    (the window's close button while the program runs: 255, as Ctrl-Break);
   - each file whole: the PNG and the GIF decode, the GIF's last frame is the
     screenshot, the text is the 80x25 grid, the CSV's rows follow each other;
   - no temporary beside them;
@@ -48,6 +49,8 @@ ENDS = {
     # The same without --record, whose timeline gives scripted keys apart:
     # here the ended window spun on the key left for ever.
     "keys_left_unrecorded": ("dice", "200\n{wait 1}x{wait 100000}y", 0, None),
+    # The window's close button (window only): as Ctrl-Break.
+    "close_button": ("galton", LONG_RUN, 255, None),
     "sigterm": ("galton", LONG_RUN, 128 + signal.SIGTERM, signal.SIGTERM),
     "sigint": ("galton", LONG_RUN, 128 + signal.SIGINT, signal.SIGINT),
     "sighup": ("galton", LONG_RUN, 128 + signal.SIGHUP, signal.SIGHUP),
@@ -64,6 +67,8 @@ def scenarios():
     for end in ENDS:
         for host in HOSTS:
             if end == "script_runs_out" and host != "headless":
+                continue
+            if end == "close_button" and host != "window":
                 continue
             yield "%s_%s" % (end, host)
 
@@ -235,6 +240,17 @@ class Window(Headless):
                                         env=environment({"DISPLAY": self.display}))
         return self.process.pid
 
+    def windows(self):
+        found = subprocess.run(["xdotool", "search", "--pid", str(self.process.pid)], capture_output=True, text=True,
+                               env=environment({"DISPLAY": self.display}))
+        return found.stdout.split()
+
+    def close_by_its_button(self, bin_dir):
+        """What a window manager's close button (or Alt+F4) sends."""
+        for wid in self.windows():
+            subprocess.run([os.path.join(bin_dir, "close_window"), wid], check=True,
+                           env=environment({"DISPLAY": self.display}))
+
     def title(self):
         found = subprocess.run(["xdotool", "search", "--pid", str(self.process.pid)], capture_output=True, text=True,
                                env=environment({"DISPLAY": self.display}))
@@ -333,6 +349,10 @@ def run(bin_dir, name):
             began = time.monotonic()
             code = shown.finish(10)
             check(time.monotonic() - began < 5, "the end after the signal took %.1f s" % (time.monotonic() - began))
+        elif end == "close_button":
+            wait_until("rows in the data's temporary", lambda: rows_so_far(pid, files) >= 2, 30)
+            shown.close_by_its_button(bin_dir)
+            code = shown.finish(10)
         elif host == "window":
             code = ended_window(shown, files, pid)
         else:
