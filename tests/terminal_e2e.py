@@ -297,7 +297,9 @@ def run_hats(tmux, bin_dir):
     tmux.keys(name, "9")
     wait_for("the echo of 9", screen_shows(tmux, name, "3..14  9"))
     tmux.keys(name, "Escape")
-    time.sleep(0.3)
+    # The next key once the Esc has been taken alone: one read with both
+    # would be a sequence, not Esc.
+    wait_for("the line erased by Esc", lambda: not screen_shows(tmux, name, "3..14  9")())
     tmux.keys(name, "5", "Enter")
     grid = headless_grid(bin_dir, "hats", "x150\n5\n{wait 100000}y")
     wait_for("the last trial", screen_shows(tmux, name, grid[3].strip()), timeout=60)
@@ -730,7 +732,7 @@ def run_suspend(tmux, bin_dir):
     time.sleep(0.2)
     check(read_file(os.path.join(d, "stopped")) == read_file(os.path.join(d, "before")),
           "the terminal is not in its own mode while the run is stopped")
-    time.sleep(2)  # the program's clock stands still meanwhile
+    time.sleep(4)  # the program's clock stands still meanwhile
     type_line(tmux, name, "fg")
     wait_for("the end of the run", lambda: os.path.exists(os.path.join(d, "exit")), timeout=60)
     time.sleep(0.2)
@@ -743,7 +745,9 @@ def run_suspend(tmux, bin_dir):
     headless_ms = int(re.search(r"program time (\d+) ms", subprocess.run(
         [os.path.join(bin_dir, "galton"), "--headless", "--stats", "--keys", "30\n"],
         capture_output=True, text=True).stderr).group(1))
-    check(real_ms < headless_ms + 1500, "the stop counted as the run's time: %d ms against %d ms headless" % (
+    # Less than 3.5 s more, however late a slow machine shows the balls;
+    # the 4 s stop counted would be more.
+    check(real_ms < headless_ms + 3500, "the stop counted as the run's time: %d ms against %d ms headless" % (
         real_ms, headless_ms))
 
 
