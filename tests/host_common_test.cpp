@@ -172,15 +172,17 @@ TEST(RealClock, APauseIsNoRealTimeOfTheRun) {
     clock.pause();
     const double paused = clock.now_ms();
     EXPECT_GE(paused, 5.0);
-    std::this_thread::sleep_for(30ms);
+    // A stop long beside what a busy machine takes between two calls.
+    std::this_thread::sleep_for(300ms);
     EXPECT_EQ(clock.now_ms(), paused);
     EXPECT_EQ(clock.steady_of(paused + 1), pc::RealClock::Steady::time_point::max())
         << "no moment to come is reached while the clock stands still";
     EXPECT_LE(clock.steady_of(paused - 1), pc::RealClock::Steady::now()) << "a moment past is past";
     clock.go_on();
-    EXPECT_LT(clock.now_ms(), paused + 20) << "the 30 ms stopped are not counted";
+    EXPECT_LT(clock.now_ms(), paused + 200) << "the 300 ms stopped are not counted";
+    const auto before = pc::RealClock::Steady::now();
     const auto at = clock.steady_of(clock.now_ms() + 1000);
-    EXPECT_GE(at - pc::RealClock::Steady::now(), 990ms);
+    EXPECT_GE(at - before, 999ms);
     EXPECT_EQ(clock.steady_of(pc::Timeline::kNever), pc::RealClock::Steady::time_point::max());
 }
 
