@@ -31,6 +31,7 @@ import argparse
 import fcntl
 import os
 import pty
+import queue
 import re
 import select
 import shlex
@@ -42,6 +43,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 
 COLS, ROWS, CELL_W, CELL_H = 80, 25, 9, 17
@@ -51,45 +53,52 @@ SKIPPED = 77
 # --- the link: the ProxyCommand ------------------------------------------------------
 
 def relay(rate, delay_ms, host, port):
-    """Carries ssh's bytes to the server at once and the server's back at
-    `rate` bytes a second, both after `delay_ms`; reads the server's side
-    only as fast as the rate, so that the server's own buffers fill as over a
-    slow network."""
+    """Carries ssh's bytes to the server after `delay_ms`, and the server's
+    back at `rate` bytes a second, each byte `delay_ms` after the link has
+    carried it: a slow link far away. What the link has not carried yet
+    waits here, as it would in the server's buffers."""
     sock = socket.create_connection((host, port))
     sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-    sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
     delay = delay_ms / 1000.0
-    up, down = [], []  # (due, bytes)
-    budget, last = 0.0, time.monotonic()
-    stdin, stdout = sys.stdin.fileno(), sys.stdout.fileno()
-    open_in, open_sock = True, True
-    while open_sock or down:
-        now = time.monotonic()
-        budget = min(budget + (now - last) * rate, max(rate * 0.02, 512))
-        last = now
-        readers = ([stdin] if open_in else []) + ([sock] if open_sock and budget >= 1 else [])
-        due = [d for d, _ in up[:1] + down[:1]]
-        timeout = max(0.0, min(due) - now) if due else 0.01
-        ready, _, _ = select.select(readers, [], [], min(timeout, 0.01))
-        if stdin in ready:
-            data = os.read(stdin, 65536)
-            if data:
-                up.append((now + delay, data))
+
+    def carry(read, write, paced):
+        due_queue = queue.Queue()
+
+        def deliver():
+            while True:
+                due, data = due_queue.get()
+                if data is None:
+                    return
+                wait = due - time.monotonic()
+                if wait > 0:
+                    time.sleep(wait)
+                write(data)
+        writer = threading.Thread(target=deliver, daemon=True)
+        writer.start()
+        link_free = time.monotonic()
+        while True:
+            data = read()
+            if not data:
+                break
+            now = time.monotonic()
+            if paced:
+                link_free = max(link_free, now) + len(data) / rate
+                due_queue.put((link_free + delay, data))
             else:
-                open_in = False
-                sock.shutdown(socket.SHUT_WR)
-        if sock in ready:
-            data = sock.recv(int(min(budget, 65536)))
-            if data:
-                budget -= len(data)
-                down.append((now + delay, data))
-            else:
-                open_sock = False
-        now = time.monotonic()
-        while up and up[0][0] <= now:
-            sock.sendall(up.pop(0)[1])
-        while down and down[0][0] <= now:
-            os.write(stdout, down.pop(0)[1])
+                due_queue.put((now + delay, data))
+        due_queue.put((0, None))
+        writer.join()
+
+    def up_done():
+        try:
+            sock.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+    up = threading.Thread(target=lambda: (carry(lambda: os.read(0, 65536), sock.sendall, False), up_done()),
+                          daemon=True)
+    up.start()
+    # Small reads, so that each piece is timed on its own.
+    carry(lambda: sock.recv(1024), lambda data: os.write(1, data), True)
     return 0
 
 
@@ -278,6 +287,8 @@ def main():
     base = program_ms(headless.stderr)
     print("galton, %d balls, headless program time %d ms; 80x25 cells of 9x17 pixels, over ssh" % (args.balls, base))
     workdir = tempfile.mkdtemp(prefix="pc-terminal-ssh-")
+    # Stopped from outside: the sshd and the folder still go.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     server = Server(workdir)
     try:
         for rate in (int(r) for r in args.rates.split(",")):
