@@ -183,7 +183,10 @@ def run_login(server, rate, delay_ms, mode, remote, break_after=None):
     pending = b""
     while True:
         now = time.monotonic()
-        if break_after is not None and seen["broke_at"] is None and now - started >= break_after:
+        # Ctrl+C `break_after` seconds into the program's run, whatever the login took.
+        program_started = seen["first_query"] or seen["first_byte"]
+        if (break_after is not None and seen["broke_at"] is None and program_started is not None and
+                now - program_started >= break_after):
             os.write(master, b"\x03")
             seen["broke_at"] = now
         ready, _, _ = select.select([master], [], [], 0.01)

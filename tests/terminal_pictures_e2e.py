@@ -64,7 +64,7 @@ CASES = [
     # at the edge shows.
     ("probe", ["--keys", "4\n7\n0\n"]),
 ]
-TERMINAL_SIZES = [(80, 25), (100, 32)]
+TERMINAL_SIZES = [(80, 25), (80, 24), (100, 32)]  # 80x24: most terminals open so
 BLACK = (0, 0, 0)
 UNPAINTED = (255, 0, 255)  # a terminal's own background, never the host's black
 SIXEL_TOLERANCE = 2
@@ -679,18 +679,89 @@ def check_terminal_picture(bin_dir, workdir, x, s, run, protocol, graphics, bord
     print("ok: %s, cells of %dx%d pixels, scale %dx%d" % (what, cell_w, cell_h, geometry[0], geometry[1]))
 
 
+# The size of DejaVu Sans Mono at which xterm's cells are as high as the
+# font's glyphs: at 10 and 11 pt every glyph, block or box-drawing line,
+# leaves a pixel row of the cell's background between rows.
+WALLS_FONT_SIZE = 12
+
+
+def check_walls(bin_dir, workdir):
+    """galton's symbols in xterm: each wall of the bins one line of pixels
+    from its top to the floor, its cells joined."""
+    x = Xvfb([(80 * 12, 25 * 24)], workdir)
+    d = os.path.join(workdir, "walls")
+    os.mkdir(d)
+    line = ("{prog} --terminal --terminal-graphics symbols --keys '5\\n' 2> {d}/err; echo $? > {d}/exit; "
+            "printf '\\033[?25l'; exec sleep 600").format(prog=shlex.quote(os.path.join(bin_dir, "galton")),
+                                                          d=shlex.quote(d))
+    command = ["xterm", "-fa", "DejaVu Sans Mono", "-fs", str(WALLS_FONT_SIZE), "-geometry", "80x25+0+0", "-bw", "0",
+               "-b", str(XTERM_BORDER), "-e", "sh", "-c", line]
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("TERM", "COLORTERM"))}
+    log = open(os.path.join(d, "terminal.log"), "w")
+    process = subprocess.Popen(command, env=dict(env, DISPLAY=x.screen(0), LC_ALL="C.UTF-8"), stdout=log, stderr=log,
+                               start_new_session=True)
+    try:
+        deadline = time.monotonic() + 60
+        while not os.path.exists(os.path.join(d, "exit")):
+            check(time.monotonic() < deadline and process.poll() is None, "xterm: galton did not end")
+            time.sleep(0.1)
+        time.sleep(1.0)
+        shot = x.capture(0, (0, 0, 80 * 12, 25 * 24))
+    finally:
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait()
+        log.close()
+        x.stop()
+    px = shot.load()
+    red = lambda p: p[0] > 120 and p[1] < 110 and p[2] < 110
+    columns = [xx for xx in range(shot.width) if sum(red(px[xx, y]) for y in range(shot.height)) > 100]
+    walls = []
+    for xx in columns:
+        if walls and xx == walls[-1][-1] + 1:
+            walls[-1].append(xx)
+        else:
+            walls.append([xx])
+    check(len(walls) >= 9, "xterm: %d walls of the bins found" % len(walls))
+    # The walls stand on the floor, a green line; the counts below are red too.
+    green = lambda p: p[1] > 150 and p[0] < 150
+    floor = min(y for y in range(shot.height) if sum(green(px[xx, y]) for xx in range(shot.width)) > 200)
+    # Each wall, from the floor up, is red for its whole height, 80 of the
+    # screen's 200 rows (the floor lies at row 180 of them): a gap between
+    # two cells ends it short, red again just above.
+    cell_h = floor / 22.5
+    walls = [wall for wall in walls if any(red(px[wall[len(wall) // 2], y]) for y in range(floor - 4, floor))]
+    check(len(walls) >= 9, "xterm: %d walls on the floor" % len(walls))
+    for wall in walls:
+        xx = wall[len(wall) // 2]
+        y = max(y for y in range(floor - 4, floor) if red(px[xx, y]))
+        top = y
+        while top > 0 and red(px[xx, top - 1]):
+            top -= 1
+        resumes = [t for t in range(max(0, top - 4), top - 1) if red(px[xx, t])]
+        check(not resumes and y - top + 1 >= 9 * cell_h,
+              "xterm, DejaVu Sans Mono %d pt: the wall at x %d is red from row %d to %d only%s" % (
+                  WALLS_FONT_SIZE, xx, top, y, ", and again at %s" % resumes if resumes else ""))
+    print("ok: %d walls without a gap in xterm, DejaVu Sans Mono %d pt" % (len(walls), WALLS_FONT_SIZE))
+
+
 SKIPPED = 77  # ctest's SKIP_RETURN_CODE for this test
 
 
 def scenarios():
     """The scenarios by name, for --only and ctest: the streams, then each
     terminal."""
-    return ["streams"] + list(TERMINALS)
+    return ["streams"] + list(TERMINALS) + ["xterm_walls"]
 
 
 def run_scenario(name, bin_dir, workdir, skipped):
     if name == "streams":
         check_streams(bin_dir, workdir)
+        return
+    if name == "xterm_walls":
+        if shutil.which("xterm") is None:
+            skipped.append("xterm's walls (xterm not installed; scripts/install-deps.sh --tests installs it)")
+        else:
+            check_walls(bin_dir, workdir)
         return
     if shutil.which(name) is None:
         skipped.append("%s (not installed; scripts/install-deps.sh --tests installs it)" % name)
@@ -721,7 +792,7 @@ def main():
         return 1
     bin_dir = os.path.abspath(arguments[0])
     terminals = [t for t in chosen if t in TERMINALS and shutil.which(t) is not None]
-    needed = (["sixel2png"] if "streams" in chosen else []) + (["Xvfb", "import", "xdotool"] if terminals else [])
+    needed = (["sixel2png"] if "streams" in chosen else []) + (["Xvfb", "import", "xdotool"] if terminals or "xterm_walls" in chosen else [])
     missing = [t for t in needed if shutil.which(t) is None]
     if missing:
         print("FAIL: not installed: %s (scripts/install-deps.sh --tests installs them)" % " ".join(missing))
