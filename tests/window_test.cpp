@@ -5,6 +5,7 @@
 // tested end to end under a virtual X server (window_e2e.sh).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -463,6 +464,30 @@ TEST(WindowFiles, ThePicturesFolderFromUserDirs) {
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(pictures_folder_named(c.text, "/home/anna"), c.folder) << c.text;
+}
+
+// The folder F12 saves in, as its message names it: an absolute path even
+// where no pictures folder is named (a window started from the menu runs in
+// a folder nobody chose, and "./hats-....png" would not say which), and the
+// configuration's file read only where it is a regular file (a FIFO there
+// held the window still at F12).
+TEST(WindowFiles, ThePicturesFolderIsAFolderThatSaysWhere) {
+    namespace fs = std::filesystem;
+    const fs::path config = fs::temp_directory_path() / ("pc_window_config_" + std::to_string(getpid()));
+    fs::create_directories(config / "Immagini");
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+    EXPECT_EQ(pictures_folder(), fs::current_path().string()) << "no user-dirs.dirs";
+    ASSERT_EQ(mkfifo((config / "user-dirs.dirs").c_str(), 0600), 0);
+    EXPECT_EQ(pictures_folder(), fs::current_path().string()) << "user-dirs.dirs a FIFO";
+    fs::remove(config / "user-dirs.dirs");
+    std::ofstream(config / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << (config / "Immagini").string() << "\"\n";
+    EXPECT_EQ(pictures_folder(), (config / "Immagini").string());
+
+    if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+    fs::remove_all(config);
 }
 
 // F12's pictures: a new file each time, never over one that is there, and

@@ -134,14 +134,19 @@ std::string pictures_folder() {
     std::string config = environment("XDG_CONFIG_HOME");
     if (config.empty() || config.front() != '/') config = home.empty() ? "" : home + "/.config";
     std::string folder;
-    if (!config.empty()) {
+    std::error_code no_file;
+    // Only a regular file is read: opening a FIFO would wait for a writer.
+    if (!config.empty() && fs::is_regular_file(config + "/user-dirs.dirs", no_file)) {
         std::ifstream in(config + "/user-dirs.dirs");
         std::ostringstream text;
         text << in.rdbuf();
         folder = pictures_folder_named(text.str(), home);
     }
     std::error_code no_folder;
-    return !folder.empty() && fs::is_directory(folder, no_folder) ? folder : ".";
+    if (!folder.empty() && fs::is_directory(folder, no_folder)) return folder;
+    // The current folder by its whole name, so that the message says where.
+    const fs::path current = fs::current_path(no_folder);
+    return no_folder ? "." : current.string();
 }
 
 std::string save_new_file(const std::string& folder, const std::string& name, std::string_view bytes, std::string& error) {

@@ -31,7 +31,8 @@ std::optional<Icon> read_icon(const std::string& path);
 std::string pictures_folder_named(std::string_view user_dirs, const std::string& home);
 
 // The user's pictures folder: the one ${XDG_CONFIG_HOME:-~/.config}/user-dirs.dirs
-// names, where that is a folder that exists; else the current folder, ".".
+// names, where that is a folder that exists; else the current folder, by its
+// absolute path (".", where that cannot be read).
 std::string pictures_folder();
 
 // Writes `bytes` into `folder` as a new file named `name`, or, where a file
