@@ -13,6 +13,7 @@
 # Usage: speed_measure.sh BIN_DIR. A Release build gives the figures that
 # count. Needs Xvfb, xdotool and script (util-linux).
 set -u
+. "$(dirname "$0")/measure_lib.sh"
 
 BIN=$(cd "${1:?usage: speed_measure.sh BIN_DIR}" && pwd)
 work=$(mktemp -d)
@@ -23,29 +24,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$work/display")"
+start_virtual_display "$work"
 unset SDL_VIDEODRIVER
-
-ticks_per_second=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-now_ns() { date +%s%N; }
 
 echo "1. galton, 100 balls in the window:"
 for renderer in software opengl; do
     SDL_RENDER_DRIVER=$renderer "$BIN/galton" --window --keys '100\n' >/dev/null 2>&1 &
     pid=$!
     sleep 2
-    t0=$(now_ns); c0=$(cpu_ticks $pid)
-    sleep 6
-    t1=$(now_ns); c1=$(cpu_ticks $pid)
+    read -r share _ < <(cpu_use $pid 6)
     rss=$(awk '/^VmRSS/ { print $2 }' /proc/$pid/status)
     threads=$(ls /proc/$pid/task | wc -l)
     kill $pid; wait $pid 2>/dev/null
-    awk -v r=$renderer -v c=$((c1 - c0)) -v hz="$ticks_per_second" -v ns=$((t1 - t0)) -v rss="$rss" -v th="$threads" \
-        'BEGIN { printf "   %-8s %5.1f%% of one core, %d MB resident, %d threads\n", r, 100 * c / hz / (ns / 1e9), rss / 1024, th }'
+    awk -v r=$renderer -v share="$share" -v rss="$rss" -v th="$threads" \
+        'BEGIN { printf "   %-8s %5.1f%% of one core, %d MB resident, %d threads\n", r, share, rss / 1024, th }'
 done
 
 # report HOST START_NS STATS_FILE

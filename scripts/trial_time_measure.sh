@@ -9,6 +9,7 @@
 # Usage: trial_time_measure.sh BIN_DIR [--here] [MS] (MS default 40). Needs
 # Xvfb, xdotool and ImageMagick (scripts/install-deps.sh --tests).
 set -u
+. "$(dirname "$0")/measure_lib.sh"
 
 BIN=$(cd "${1:?usage: trial_time_measure.sh BIN_DIR [--here] [MS]}" && pwd)
 here=
@@ -25,10 +26,7 @@ cleanup() {
 trap cleanup EXIT
 
 if [ -z "$here" ]; then
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    export DISPLAY=":$(head -1 "$work/display")"
+    start_virtual_display "$work"
 fi
 unset SDL_VIDEODRIVER
 

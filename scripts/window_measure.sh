@@ -12,6 +12,7 @@
 # Usage: window_measure.sh BIN_DIR [--here]. A Release build gives the
 # figures that count.
 set -u
+. "$(dirname "$0")/measure_lib.sh"
 
 BIN=${1:?usage: window_measure.sh BIN_DIR [--here]}
 work=$(mktemp -d)
@@ -23,31 +24,17 @@ cleanup() {
 trap cleanup EXIT
 
 if [ "${2:-}" != --here ]; then
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    export DISPLAY=":$(head -1 "$work/display")"
+    start_virtual_display "$work"
 fi
 unset SDL_VIDEODRIVER
-
-ticks_per_second=$(getconf CLK_TCK)
-
-# cpu_ticks PID: user + system time of the process so far, in clock ticks.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-
-now_ns() { date +%s%N; }
 
 # cpu_percent PID FROM TO: share of one core used between FROM and TO
 # seconds after the start, as a percentage.
 cpu_percent() {
-    local pid=$1
+    local share ticks seconds
     sleep "$2"
-    local t0 c0 t1 c1
-    t0=$(now_ns); c0=$(cpu_ticks "$pid")
-    sleep "$(($3 - $2))"
-    t1=$(now_ns); c1=$(cpu_ticks "$pid")
-    awk -v c=$((c1 - c0)) -v hz="$ticks_per_second" -v ns=$((t1 - t0)) \
-        'BEGIN { printf "%.2f%% of one core (%d ticks in %.2f s)", 100 * c / hz / (ns / 1e9), c, ns / 1e9 }'
+    read -r share ticks seconds < <(cpu_use "$1" "$(($3 - $2))")
+    echo "$share% of one core ($ticks ticks in $seconds s)"
 }
 
 echo "1. hats, 2000 ms pauses:"
