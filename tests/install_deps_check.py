@@ -13,12 +13,10 @@ import subprocess
 import sys
 import tempfile
 
-failures = []
+from check_report import Faults
 
-
-def expect(condition, message):
-    if not condition:
-        failures.append(message)
+faults = Faults()
+expect = faults.expect
 
 
 def printed(source, *options):
@@ -82,10 +80,7 @@ def main():
     for form, then in (("sh scripts/install-deps.sh && ", "build/bin/"), ("sh scripts/install-deps.sh --tests && ", "ctest ")):
         expect(re.search(rf"^{re.escape(form)}cmake --preset default && cmake --build --preset default && {then}",
                          readme, re.M) is not None, f"the README has no command starting {form!r} and running {then!r}")
-    for failure in failures:
-        print("FAIL:", failure)
-    print("install_deps_check:", "failed" if failures else "passed")
-    return 1 if failures else 0
+    return faults.report("install_deps_check")
 
 
 if __name__ == "__main__":

@@ -15,14 +15,11 @@ import sys
 from pathlib import Path
 
 import program_table
+from check_report import Faults
 
 HOLDER = "The probability-lab authors"
-failures = []
-
-
-def expect(condition, message):
-    if not condition:
-        failures.append(message)
+faults = Faults()
+expect = faults.expect
 
 
 def paragraphs(text):
@@ -123,10 +120,7 @@ def main():
     check_metainfo(build)
     if len(sys.argv) > 3:
         check_pages(Path(sys.argv[3]), source, ["index"] + program_table.names(source))
-    for failure in failures:
-        print("FAIL:", failure)
-    print("licence_check:", "failed" if failures else "passed")
-    return 1 if failures else 0
+    return faults.report("licence_check")
 
 
 if __name__ == "__main__":

@@ -33,6 +33,7 @@ import termios
 import time
 
 import program_table
+from check_report import Failed, expect, run, run_named
 
 PACKAGE = "probability-lab"
 WINDOW_PACKAGE = "probability-lab-window"
@@ -47,19 +48,6 @@ HOST_MODULES = []
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 # The languages of the platform's texts besides English (po/<language>.po).
 LANGUAGES = ("it",)
-
-
-class Failed(Exception):
-    pass
-
-
-def run(args, **kwargs):
-    return subprocess.run(args, capture_output=True, text=True, **kwargs)
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failed(message)
 
 
 def deb_path(build, version, package=PACKAGE):
@@ -586,13 +574,7 @@ def main():
         "manual": lambda: check_manual(build, source),
         "icons": lambda: check_icons(build, source, version, app_id),
     }
-    if check not in checks:
-        sys.exit(__doc__)
-    try:
-        checks[check]()
-    except Failed as failure:
-        sys.exit(f"{check}: {failure}")
-    print(f"{check}: ok")
+    run_named(checks, check, __doc__)
 
 
 if __name__ == "__main__":

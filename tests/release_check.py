@@ -19,21 +19,9 @@ import zipfile
 
 import licence_check
 import program_table
+from check_report import Failed, expect, run, run_named
 
 GUIDES = ("guida", "guide")
-
-
-class Failed(Exception):
-    pass
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failed(message)
-
-
-def run(args, **kwargs):
-    return subprocess.run(args, capture_output=True, text=True, **kwargs)
 
 
 def pages(source):
@@ -84,7 +72,7 @@ def check_files(release, source, version):
         title = (source / f"docs/{guide}.md").read_text(encoding="utf-8").splitlines()[0].lstrip("# ")
         expect(f"<title>{title}</title>" in text and f"<h1>{title}</h1>" in text, f"{guide}.html has no title {title!r}")
         expect("<table>" in text, f"{guide}.html has no table: its tables were not made")
-    for failure in licence_check.failures:
+    for failure in licence_check.faults.found:
         raise Failed(failure)
     # The README tells a teacher to install and unpack these very files.
     readme = (source / "README.md").read_text(encoding="utf-8")
@@ -124,13 +112,7 @@ def main():
         "files": lambda: check_files(release, source, version),
         "tarball": lambda: check_tarball(release, source, version),
     }
-    if check not in checks:
-        sys.exit(__doc__)
-    try:
-        checks[check]()
-    except Failed as failure:
-        sys.exit(f"release {check}: {failure}")
-    print(f"release {check}: ok")
+    run_named(checks, check, __doc__, prefix="release ")
 
 
 if __name__ == "__main__":
