@@ -13,6 +13,7 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { headlessRun, pageAddress, pictureComparison } = require('./web_support.cjs');
 
 const LISTING = process.env.WEB_E2E_LIST === '1';
 const ONLY = process.env.WEB_E2E_ONLY;
@@ -59,18 +60,8 @@ after(async () => {
 
 // The headless host's run of the same keys: its exit code and its final
 // screen as a PNG (base64).
-function headless(program, keys, ...options) {
-  const shot = path.join(scratch, `${program}-${Math.random().toString(36).slice(2)}.png`);
-  const run = spawnSync(path.join(NATIVE_BIN, program), ['--headless', '--keys', keys, '--screenshot', shot, ...options]);
-  assert.ok(fs.existsSync(shot), `${program} --keys ${JSON.stringify(keys)}: ${run.stderr}`);
-  const png = fs.readFileSync(shot).toString('base64');
-  fs.rmSync(shot);
-  return { code: run.status, png };
-}
-
-function pageUrl(program, query = '', folder = PAGES) {
-  return 'file://' + path.join(folder, `${program}.html`) + (query ? '?' + query : '');
-}
+const headless = (program, keys, ...options) => headlessRun(NATIVE_BIN, scratch, program, keys, ...options);
+const pageUrl = (program, query = '', folder = PAGES) => pageAddress(folder, program, query);
 
 async function newPage(contextOptions = {}) {
   // An Italian reader unless a test says otherwise: the page's own texts are theirs.
@@ -99,29 +90,8 @@ async function ended(page, timeout = 30000) {
   return Number(await page.evaluate(() => document.body.dataset.exitCode));
 }
 
-// The canvas against a PNG, decoded by the same browser: the sizes and the
-// number of pixels that differ.
-function comparePicture(page, pngBase64) {
-  return page.evaluate(async (png) => {
-    const image = new Image();
-    image.src = 'data:image/png;base64,' + png;
-    await image.decode();
-    const reference = document.createElement('canvas');
-    reference.width = image.naturalWidth;
-    reference.height = image.naturalHeight;
-    const referenceContext = reference.getContext('2d');
-    referenceContext.drawImage(image, 0, 0);
-    const screen = document.getElementById('screen');
-    const result = { expected: [reference.width, reference.height], canvas: [screen.width, screen.height], differing: 0 };
-    if (screen.width !== reference.width || screen.height !== reference.height) return result;
-    const want = referenceContext.getImageData(0, 0, reference.width, reference.height).data;
-    const got = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
-    for (let i = 0; i < want.length; i += 4) {
-      if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) result.differing++;
-    }
-    return result;
-  }, pngBase64);
-}
+// The canvas against a PNG: the sizes and the number of pixels that differ.
+const comparePicture = (page, pngBase64) => page.evaluate(pictureComparison, pngBase64);
 
 async function assertSamePicture(page, pngBase64, what) {
   const r = await comparePicture(page, pngBase64);

@@ -10,11 +10,12 @@
 'use strict';
 const nodeTest = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn, spawnSync } = require('node:child_process');
+const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
+const { headlessRun, pageAddress, pictureComparison } = require('./web_support.cjs');
 
 const ENGINES = ['firefox', 'webkit'];
 const SCENARIOS = ['exactness', 'typed', 'keypad'];
@@ -35,17 +36,8 @@ nodeTest.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
 // --- The headless host and the pages ------------------------------------------
 
-function headlessPng(program, keys, ...options) {
-  const shot = path.join(scratch, `${program}-${Math.random().toString(36).slice(2)}.png`);
-  const run = spawnSync(path.join(NATIVE_BIN, program), ['--headless', '--keys', keys, '--screenshot', shot, ...options]);
-  assert.ok(fs.existsSync(shot), `${program} --keys ${JSON.stringify(keys)}: ${run.stderr}`);
-  const png = fs.readFileSync(shot).toString('base64');
-  fs.rmSync(shot);
-  return png;
-}
-
-const pageUrl = (program, query = '', folder = PAGES) =>
-  'file://' + path.join(folder, `${program}.html`) + (query ? '?' + query : '');
+const headlessPng = (program, keys, ...options) => headlessRun(NATIVE_BIN, scratch, program, keys, ...options).png;
+const pageUrl = (program, query = '', folder = PAGES) => pageAddress(folder, program, query);
 
 // A copy of a page on a device that says it has a touch screen, as a
 // tablet's browser does: the keypad shows.
@@ -55,30 +47,6 @@ function touchScreenCopy(program) {
   const folder = fs.mkdtempSync(path.join(scratch, 'touch-'));
   fs.writeFileSync(path.join(folder, `${program}.html`), html.replace('<head>', said));
   return folder;
-}
-
-// In the page: the number of the canvas's pixels that differ from a PNG
-// (or why they cannot be compared).
-async function differingPixels(png) {
-  const image = new Image();
-  image.src = 'data:image/png;base64,' + png;
-  await image.decode();
-  const reference = document.createElement('canvas');
-  reference.width = image.naturalWidth;
-  reference.height = image.naturalHeight;
-  const referenceContext = reference.getContext('2d');
-  referenceContext.drawImage(image, 0, 0);
-  const screen = document.getElementById('screen');
-  if (screen.width !== reference.width || screen.height !== reference.height) {
-    return `canvas ${screen.width}x${screen.height}, picture ${reference.width}x${reference.height}`;
-  }
-  const want = referenceContext.getImageData(0, 0, reference.width, reference.height).data;
-  const got = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
-  let differing = 0;
-  for (let i = 0; i < want.length; i += 4) {
-    if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) differing++;
-  }
-  return differing;
 }
 
 // --- The engines ------------------------------------------------------------------
@@ -198,7 +166,9 @@ async function untilState(browser, wanted, timeout = 30000) {
 async function endsOnPicture(browser, png, what) {
   assert.equal(await untilState(browser, ['ended']), 'ended', what);
   assert.equal(await browser.evaluate(() => document.body.dataset.exitCode), '0', what);
-  assert.equal(await browser.evaluate(differingPixels, png), 0, `${what}: pixels that differ from the headless screenshot`);
+  const compared = await browser.evaluate(pictureComparison, png);
+  assert.deepEqual(compared.canvas, compared.expected, `${what}: canvas size`);
+  assert.equal(compared.differing, 0, `${what}: pixels that differ from the headless screenshot`);
 }
 
 const RUNS = {
