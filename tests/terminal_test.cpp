@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "font8x8.h"
@@ -22,6 +23,7 @@
 #include "terminal_picture.h"
 #endif
 #include "terminal_screen.h"
+#include "utf8.h"
 #include "machine.h"
 #include "picture.h"
 
@@ -756,11 +758,8 @@ public:
                 i = end + 1;
                 continue;
             }
-            std::size_t length = 1;
-            const auto lead = static_cast<unsigned char>(bytes[i]);
-            if (lead >= 0xF0) length = 4;
-            else if (lead >= 0xE0) length = 3;
-            else if (lead >= 0xC0) length = 2;
+            const std::size_t length = pc::utf8::decode_one(std::string_view(bytes).substr(i)).length;
+            ASSERT_GT(length, 0u) << "malformed UTF-8 at byte " << i;
             ASSERT_LT(col_, cols_) << "written past the frame";
             cells_[static_cast<std::size_t>(row_) * cols_ + col_] = bytes.substr(i, length) + "|" + colours_;
             ++col_;
