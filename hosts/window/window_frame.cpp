@@ -9,7 +9,9 @@
 namespace pc::window {
 
 Size initial_window_size(Size desktop, Size picture, Aspect aspect) {
-    const Size unit = aspect == Aspect::Monitor ? Size{320, 240} : picture;
+    // The monitor's unit is its frame 320 pixels across (320x240).
+    const Size p = frame_proportions(picture, aspect);
+    const Size unit = aspect == Aspect::Monitor ? Size{320, 320 * p.h / p.w} : picture;
     const Size room{desktop.w * kDesktopShareTenths / 10, desktop.h * kDesktopShareTenths / 10};
     int k = 1;
     while (unit.w * (k + 1) <= room.w && unit.h * (k + 1) <= room.h) ++k;
