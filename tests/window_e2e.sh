@@ -71,32 +71,16 @@ prepare() {
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     unset SDL_VIDEODRIVER WAYLAND_DISPLAY
 
-    # Servers started at the same moment (the scenarios run side by side)
-    # can meet on one display number, and one of them then ends: started
-    # again until one is up and answers.
-    for _ in $(seq 5); do start_xvfb && break; done
-    [ -n "$DISPLAY" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    # Without -noreset the server resets when its last client leaves, and a
+    # program started meanwhile (the next run of a scenario) finds no X server.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -1 "$work/display")"
     # No pictures folder of the machine's user: F12 saves in the current
     # folder unless a scenario names one.
     export XDG_CONFIG_HOME="$work/no-config"
-}
-
-# start_xvfb: an X server in DISPLAY, or DISPLAY empty where it did not stay up.
-start_xvfb() {
-    rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>>"$work/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.1; done
-    DISPLAY=":$(head -1 "$work/display" 2>/dev/null)"
-    export DISPLAY
-    if [ "$DISPLAY" != : ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
-        sleep 0.2
-        kill -0 "$xvfb_pid" 2>/dev/null && return 0
-    fi
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    DISPLAY=
-    return 1
 }
 
 declare -A PID
@@ -135,7 +119,8 @@ window_of() {
                 echo "skipped: this build has no window host"
                 exit $SKIP
             fi
-            fail "$1 ended without a window"
+            fail "$1 ended without a window; the X server on $DISPLAY $(kill -0 "$xvfb_pid" 2>/dev/null && echo runs ||
+                echo has ended), its sockets: $(grep -c "/tmp/.X11-unix/X${DISPLAY#:}\$" /proc/net/unix), its log: $(cat "$work/xvfb.log")"
         fi
         sleep 0.1
     done
