@@ -266,9 +266,6 @@ TEST(Messages, WindowTitleInItalian) {
 class CraftedCatalogues : public testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/pc_catalogues_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
         ASSERT_EQ(std::system(("mkdir -p " + dir_ + "/bin " + dir_ + "/share/locale/it/LC_MESSAGES " + dir_ +
                                "/elsewhere/LC_MESSAGES && cp " + bin_path("hats") + " " + dir_ + "/bin/hats")
                                   .c_str()),
@@ -279,7 +276,6 @@ protected:
                                       {"Print the version and exit", "STAMPA LA VERSIONE"}});
         catalogue("elsewhere", {{"Print this help and exit", "DA FUORI"}});
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     void catalogue(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& texts) {
         std::ofstream po(dir_ + "/crafted.po");
@@ -301,7 +297,8 @@ protected:
         return run_command(argv);
     }
 
-    std::string dir_;
+    testing_support::TempFolder folder_{"pc_catalogues_"};
+    const std::string dir_ = folder_.path();
 };
 
 // A translation whose conversions are not the English text's is not used

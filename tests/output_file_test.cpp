@@ -22,6 +22,7 @@
 #include "fatal_signals.h"
 #include "output_file.h"
 #include "support/program_run.h"
+#include "support/sanitizer.h"
 
 using testing_support::bin_path;
 using testing_support::read_file;
@@ -34,19 +35,12 @@ namespace fs = std::filesystem;
 
 class OutputFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/pc_output_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string at(const std::string& name) const { return dir_ + "/" + name; }
+    std::string at(const std::string& name) const { return folder_.at(name); }
 
     // The names in the folder, but the ones given.
     std::vector<std::string> others(const std::vector<std::string>& known) const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
+        for (const auto& entry : fs::directory_iterator(folder_.path())) {
             const std::string name = entry.path().filename().string();
             if (std::find(known.begin(), known.end(), name) == known.end()) names.push_back(name);
         }
@@ -58,7 +52,7 @@ protected:
         return run_command({bin_path("probe"), "--headless", "--keys", "0\n", "--text", path});
     }
 
-    std::string dir_;
+    testing_support::TempFolder folder_{"pc_output_"};
 };
 
 TEST_F(OutputFileTest, ASymlinkStaysASymlinkAndItsTargetIsReplaced) {
@@ -137,16 +131,7 @@ TEST_F(OutputFileTest, APlantedSymlinkIsNotFollowed) {
 
 // A fatal signal while the file is being written: the process ends by that
 // signal, the temporary is gone and the old file is untouched.
-// AddressSanitizer keeps SIGSEGV to itself: it reports the re-raised signal
-// as a crash of its own and exits, so that signal is left to other builds.
-#if defined(__SANITIZE_ADDRESS__)
-#define PC_SANITIZER_OWNS_SEGV 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PC_SANITIZER_OWNS_SEGV 1
-#endif
-#endif
-
+// SIGSEGV is left to builds without AddressSanitizer (support/sanitizer.h).
 TEST_F(OutputFileTest, NoTemporaryOutlivesAFatalSignal) {
     std::vector<int> signals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM};
 #ifndef PC_SANITIZER_OWNS_SEGV

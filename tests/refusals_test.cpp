@@ -4,14 +4,6 @@
 // streams cannot turn a failure into a success or a success into a signal.
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PC_SANITIZER_OWNS_SEGV 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PC_SANITIZER_OWNS_SEGV 1
-#endif
-#endif
-
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -28,6 +20,7 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/sanitizer.h"
 
 using testing_support::bin_path;
 using testing_support::read_file;
@@ -42,9 +35,6 @@ namespace fs = std::filesystem;
 class Refusals : public testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/pc_refusals_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
         fs::create_directory(at("folder"));
         write_file(at("plain"), "a file, not a folder\n");
         ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
@@ -62,10 +52,9 @@ protected:
     }
     void TearDown() override {
         if (socket_ >= 0) close(socket_);
-        fs::remove_all(dir_);
     }
 
-    std::string at(const std::string& name) const { return dir_ + "/" + name; }
+    std::string at(const std::string& name) const { return folder_.at(name); }
 
     void make_socket(const std::string& path) {
         socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -75,7 +64,7 @@ protected:
         ASSERT_EQ(bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     }
 
-    std::string dir_;
+    testing_support::TempFolder folder_{"pc_refusals_"};
     bool have_device_ = false;
     int socket_ = -1;
 };

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -44,6 +45,18 @@ std::string unique_temp_path(const std::string& suffix) {
     const char* dir = std::getenv("TMPDIR");
     return std::string(dir ? dir : "/tmp") + "/pc_test_" + std::to_string(getpid()) + "_" +
            std::to_string(counter++) + suffix;
+}
+
+TempFolder::TempFolder(const std::string& prefix) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string name = std::string(dir ? dir : "/tmp") + "/" + prefix + "XXXXXX";
+    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a folder " + name);
+    path_ = name;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 std::string RunResult::cells(int column, int row, int length) const {

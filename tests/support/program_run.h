@@ -32,6 +32,22 @@ struct RunResult {
 // tree uses: the process id and a counter.
 std::string unique_temp_path(const std::string& suffix);
 
+// A folder of the test's own in the temporary folder (its name begins with
+// `prefix`), removed with all it holds when the object goes, however the
+// test ends.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& prefix);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+    std::string at(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
 // A whole file's bytes (empty when it cannot be read), and a file made of `text`.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
