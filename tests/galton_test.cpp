@@ -22,6 +22,7 @@ namespace {
 
 using testing_support::blanks;
 using testing_support::kTimedOut;
+using testing_support::program_time_ms;
 using testing_support::RunResult;
 using testing_support::run_headless;
 
@@ -31,12 +32,6 @@ using Pixel = std::pair<int, int>;  // (x, y)
 using PixelSet = std::set<Pixel>;
 
 RunResult RunGalton(const std::string& keys) { return run_headless("galton", keys, {"--stats"}); }
-
-long long ProgramTimeMs(const RunResult& r) {
-    const std::string key = "program time ";
-    const std::size_t at = r.stderr_text.find(key);
-    return at == std::string::npos ? -1 : std::atoll(r.stderr_text.c_str() + at + key.size());
-}
 
 // ---------------------------------------------------------------------------
 // Independent models, in integer arithmetic only.
@@ -217,7 +212,7 @@ TEST(GaltonPrompt, AcceptedCounts) {
         const std::string n = std::to_string(c.balls);
         EXPECT_EQ(r.cells(30, 4, 3 + static_cast<int>(n.size()) + 7), "n. " + n + blanks(7));
         EXPECT_EQ(r.cells(35, 20, static_cast<int>(n.size()) + 1), n + " ");
-        EXPECT_EQ(ProgramTimeMs(r), 200LL * c.balls);
+        EXPECT_EQ(program_time_ms(r), 200LL * c.balls);
         const std::string row5 = c.row5;
         EXPECT_EQ(r.cells(1, 5, static_cast<int>(row5.size())), row5);
     }
@@ -397,13 +392,13 @@ TEST(GaltonFalls, PilesOfTheFirstFiveBalls) {
     EXPECT_EQ(r.cells(16, 25, 2), "2 ");
     EXPECT_EQ(r.cells(19, 24, 2), "^C");
     EXPECT_EQ(r.cells(35, 20, 2), "4 ");
-    EXPECT_EQ(ProgramTimeMs(r), 1000);
+    EXPECT_EQ(program_time_ms(r), 1000);
 }
 
 TEST(GaltonFalls, OneBall) {
     const RunResult r = RunGalton("1\n");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(ProgramTimeMs(r), 200);
+    EXPECT_EQ(program_time_ms(r), 200);
     EXPECT_EQ(r.cells(16, 25, 2), "1 ");  // ball 1 fell into bin 3
     EXPECT_EQ(r.cells(35, 20, 2), "1 ");
     // The polygon: flat on row 175 from x = 90 to 230, over the one pile pixel.
@@ -422,7 +417,7 @@ public:
 
 TEST_F(GaltonDefaultRun, CountsAndLabels) {
     EXPECT_EQ(R().exit_code, 0);
-    EXPECT_EQ(ProgramTimeMs(R()), 500 + 500 * 200);
+    EXPECT_EQ(program_time_ms(R()), 500 + 500 * 200);
     const BallRun model = SimulateBalls(500);
     EXPECT_EQ(model.counts, (std::vector<int>{0, 5, 27, 71, 153, 128, 85, 25, 6}));
     ExpectCountLabels(R(), model.counts);

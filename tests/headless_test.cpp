@@ -13,6 +13,7 @@
 #include "support/program_run.h"
 
 using testing_support::bin_path;
+using testing_support::figure_after;
 using testing_support::run_command;
 using testing_support::unique_temp_path;
 using testing_support::run_headless;
@@ -79,12 +80,6 @@ TEST(Headless, KeyPressedWaitsForTheNextScriptedKey) {
     EXPECT_NE(r.stderr_text.find("program time 250 ms"), std::string::npos);
 }
 
-// The figure after `key` in a --stats line; -1 if absent.
-long long FigureAfter(const std::string& text, const std::string& key) {
-    const std::size_t at = text.find(key);
-    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + key.size());
-}
-
 // The same keys and --clock make the same run in real time at any speed and
 // with trials held for --trial-time: the screen, the text, the data and the
 // program time are the virtual run's; the pauses are said beside it, one
@@ -109,7 +104,7 @@ TEST(Headless, TheSameKeysMakeTheSameRunAtEverySpeedAndTrialTime) {
     for (const Case& c : cases) {
         const RunResult plain = testing_support::run_headless_with_data(c.program, c.keys, clock);
         ASSERT_FALSE(plain.screen.index.empty()) << c.program;
-        const long long program_ms = FigureAfter(plain.stderr_text, "program time ");
+        const long long program_ms = figure_after(plain.stderr_text, "program time ");
         EXPECT_NE(plain.stderr_text.find(", trial pauses 0 ms in 0 trials"), std::string::npos) << plain.stderr_text;
         // A trial took no program time where its row's time did not move;
         // with Delays only in galton's balls and hats' successes, that is
@@ -129,12 +124,12 @@ TEST(Headless, TheSameKeysMakeTheSameRunAtEverySpeedAndTrialTime) {
             EXPECT_EQ(r.screen.index, plain.screen.index) << what;
             EXPECT_EQ(r.text, plain.text) << what;
             EXPECT_EQ(r.data, plain.data) << what;
-            EXPECT_EQ(FigureAfter(r.stderr_text, "program time "), program_ms) << what << ": " << r.stderr_text;
+            EXPECT_EQ(figure_after(r.stderr_text, "program time "), program_ms) << what << ": " << r.stderr_text;
             const auto trial_option = std::find(variation.begin(), variation.end(), "--trial-time");
             const long long trial_ms = trial_option == variation.end() ? 0 : std::atoll(trial_option[1].c_str());
-            EXPECT_EQ(FigureAfter(r.stderr_text, ", trial pauses "), trial_ms * static_cast<long long>(untimed))
+            EXPECT_EQ(figure_after(r.stderr_text, ", trial pauses "), trial_ms * static_cast<long long>(untimed))
                 << what << ": " << r.stderr_text;
-            EXPECT_EQ(FigureAfter(r.stderr_text, " ms in "), trial_ms ? static_cast<long long>(untimed) : 0)
+            EXPECT_EQ(figure_after(r.stderr_text, " ms in "), trial_ms ? static_cast<long long>(untimed) : 0)
                 << what << ": " << r.stderr_text;
         }
     }

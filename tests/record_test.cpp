@@ -29,6 +29,7 @@ using pc::Machine;
 using pc::RecordFormat;
 using testing_support::GifPlay;
 using testing_support::play_gif;
+using testing_support::program_time_ms;
 using testing_support::RunResult;
 
 std::string TempPath(const std::string& name) {
@@ -43,12 +44,7 @@ std::string ReadBytes(const std::string& path) {
     return s.str();
 }
 
-long long FigureAfter(const std::string& text, const std::string& key) {
-    const std::size_t at = text.find(key);
-    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + key.size());
-}
-long long ProgramTimeMs(const RunResult& r) { return FigureAfter(r.stderr_text, "program time "); }
-long long RecordingMs(const RunResult& r) { return FigureAfter(r.stderr_text, "recording "); }
+long long RecordingMs(const RunResult& r) { return testing_support::figure_after(r.stderr_text, "recording "); }
 
 // The output row where screen row y starts in the monitor's frame.
 int MonitorRowStart(int y) {
@@ -290,7 +286,7 @@ TEST(RecordRun, EndsOnTheScreenshotAndLastsTheProgramTimePlusTheTrials) {
         std::string why;
         EXPECT_TRUE(testing_support::shows_screen(play, play.last, r.screen, 1, why)) << c.program << ": " << why;
         const bool trials_timed = c.options.empty() || c.options[0] != "--record-trial";
-        const long long length = ProgramTimeMs(r) + (trials_timed ? TrialTimeMs(c, r) : 0);
+        const long long length = program_time_ms(r) + (trials_timed ? TrialTimeMs(c, r) : 0);
         EXPECT_GT(length, 0) << c.program;
         EXPECT_NEAR(play.total_cs() * 10LL, length, 10) << c.program << " " << r.stderr_text;
         EXPECT_EQ(RecordingMs(r), length) << c.program;
@@ -341,7 +337,7 @@ TEST(RecordRun, TheTrialsTakeTheTrialTimeUnlessRecordTrialIsGiven) {
         const GifPlay play = play_gif(gif);
         std::remove(gif.c_str());
         EXPECT_EQ(Delays(play), std::vector<int>(200, c.frame_cs)) << c.options.back();
-        EXPECT_EQ(ProgramTimeMs(r), 0) << c.options.back();
+        EXPECT_EQ(program_time_ms(r), 0) << c.options.back();
     }
 }
 

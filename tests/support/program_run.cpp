@@ -47,6 +47,13 @@ std::string unique_temp_path(const std::string& suffix) {
            std::to_string(counter++) + suffix;
 }
 
+long long figure_after(const std::string& text, const std::string& key) {
+    const std::size_t at = text.find(key);
+    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + key.size());
+}
+
+long long program_time_ms(const RunResult& r) { return figure_after(r.stderr_text, "program time "); }
+
 TempFolder::TempFolder(const std::string& prefix) {
     const char* dir = std::getenv("TMPDIR");
     std::string name = std::string(dir ? dir : "/tmp") + "/" + prefix + "XXXXXX";

@@ -32,6 +32,13 @@ struct RunResult {
 // tree uses: the process id and a counter.
 std::string unique_temp_path(const std::string& suffix);
 
+// The whole number that follows `key` in `text`, as --stats writes its
+// figures ("program time 5000 ms, ..."); -1 where `key` is not there.
+long long figure_after(const std::string& text, const std::string& key);
+
+// The program time a run's --stats said, in milliseconds; -1 where it said none.
+long long program_time_ms(const RunResult& r);
+
 // A folder of the test's own in the temporary folder (its name begins with
 // `prefix`), removed with all it holds when the object goes, however the
 // test ends.
