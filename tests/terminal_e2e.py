@@ -506,6 +506,23 @@ def run_signal(tmux, bin_dir, sig):
     check(code == 128 + sig or sanitizer, "after signal %d the exit code is %d" % (sig, code))
 
 
+def data_lines_so_far(pid, folder):
+    """The lines a running program's --data file in `folder` holds so far.
+    The file has no name until the end: it is read through the program's
+    descriptor of it."""
+    lines = 0
+    fds = "/proc/%d/fd" % pid
+    for fd in os.listdir(fds):
+        try:
+            link = os.readlink(os.path.join(fds, fd))
+            if link.startswith(folder + "/") and link.endswith("(deleted)"):
+                with open(os.path.join(fds, fd)) as t:
+                    lines = max(lines, t.read().count("\n"))
+        except OSError:
+            pass
+    return lines
+
+
 def run_signal_with_data(tmux, bin_dir):
     """Both ends at a signal: the terminal restored, the rows so far in place."""
     name = "signal-data"
@@ -514,21 +531,7 @@ def run_signal_with_data(tmux, bin_dir):
                    shlex.quote(target))
     d_files = lambda: [f for f in os.listdir(d) if f.startswith("run.csv.tmp")]
 
-    def rows_so_far():
-        # The temporary has no name until the end: it is read through the
-        # program's descriptor of it.
-        fds = "/proc/%d/fd" % tmux.program_pid(name)
-        for fd in os.listdir(fds):
-            try:
-                link = os.readlink(os.path.join(fds, fd))
-                if link.startswith(d + "/") and link.endswith("(deleted)"):
-                    with open(os.path.join(fds, fd)) as t:
-                        if t.read().count("\n") >= 3:
-                            return True
-            except OSError:
-                pass
-        return False
-    wait_for("rows in the temporary", rows_so_far)
+    wait_for("rows in the temporary", lambda: data_lines_so_far(tmux.program_pid(name), d) >= 3)
     os.kill(tmux.program_pid(name), signal.SIGTERM)
     check(finished(d) == 128 + signal.SIGTERM, "SIGTERM did not end the run")
     check(not d_files(), "a temporary is left: %r" % os.listdir(d))
@@ -575,19 +578,7 @@ def run_clock_stands_still_while_too_small(tmux, bin_dir):
                    shlex.quote(target))
 
     def rows():
-        # The temporary has no name until the end: read through the
-        # program's descriptor of it.
-        n = 0
-        fds = "/proc/%d/fd" % tmux.program_pid(name)
-        for fd in os.listdir(fds):
-            try:
-                link = os.readlink(os.path.join(fds, fd))
-                if link.startswith(d + "/") and link.endswith("(deleted)"):
-                    with open(os.path.join(fds, fd)) as t:
-                        n = max(n, t.read().count("\n"))
-            except OSError:
-                pass
-        return n
+        return data_lines_so_far(tmux.program_pid(name), d)
     wait_for("rows in the temporary", lambda: rows() >= 3)
     tmux.tmux("resize-window", "-t", name, "-x", "79", "-y", "30")
     wait_for("the message for a small terminal", screen_shows(tmux, name, "at least 80x24"))
