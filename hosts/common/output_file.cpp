@@ -319,16 +319,22 @@ bool OutputFile::create_unnamed(std::string& error) {
     }
     temp_name_ = target_name_ + random_suffix();  // the name it takes if a fatal signal keeps it
     temp_slot_ = register_temporary(folder_fd_, fd, temp_name_.c_str());
-    stream_ = temp_slot_ < 0 ? nullptr : fdopen(fd, "wb");
-    if (!stream_) {
-        close(fd);
-        unregister_temporary(temp_slot_);
-        temp_slot_ = -1;
-        error = formatted(_("'%s': cannot keep track of the temporary file"), shown_path_.c_str());
-        return false;
-    }
     unnamed_ = true;
-    return true;
+    return open_stream(fd, error);
+}
+
+// The stream on the temporary `fd`, once it is registered for a fatal
+// signal; where it is not, or the stream cannot be had, the temporary is
+// given up (a named one removed).
+bool OutputFile::open_stream(int fd, std::string& error) {
+    stream_ = temp_slot_ < 0 ? nullptr : fdopen(fd, "wb");
+    if (stream_) return true;
+    close(fd);
+    if (!unnamed_) unlinkat(folder_fd_, temp_name_.c_str(), 0);
+    unregister_temporary(temp_slot_);
+    temp_slot_ = -1;
+    error = formatted(_("'%s': cannot keep track of the temporary file"), shown_path_.c_str());
+    return false;
 }
 
 bool OutputFile::create_named(std::string& error) {
@@ -342,17 +348,8 @@ bool OutputFile::create_named(std::string& error) {
             return false;
         }
         temp_slot_ = register_temporary(folder_fd_, -1, temp_name_.c_str());
-        stream_ = temp_slot_ < 0 ? nullptr : fdopen(fd, "wb");
-        if (!stream_) {
-            close(fd);
-            unlinkat(folder_fd_, temp_name_.c_str(), 0);
-            unregister_temporary(temp_slot_);
-            temp_slot_ = -1;
-            error = formatted(_("'%s': cannot keep track of the temporary file"), shown_path_.c_str());
-            return false;
-        }
         unnamed_ = false;
-        return true;
+        return open_stream(fd, error);
     }
     error = formatted(_("'%s': no unused temporary name beside it"), shown_path_.c_str());
     return false;

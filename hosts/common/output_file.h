@@ -98,6 +98,7 @@ public:
 private:
     bool create_unnamed(std::string& error);
     bool create_named(std::string& error);
+    bool open_stream(int fd, std::string& error);
     bool link_to_fresh_name(std::string& error);
     void release_owned_folder();
 
