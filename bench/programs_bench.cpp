@@ -11,7 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench_runs.h"
+#include "program_runs.h"
 #include "spawn_program.h"
 
 namespace {
@@ -37,9 +37,9 @@ void WholeRun(benchmark::State& state, const std::string& program, const std::ve
 // Each program's largest run, and the same writing --data (a row flushed
 // for every trial), at a fixed time of day.
 const bool registered = [] {
-    for (const bench::LargestRun& run : bench::kLargestRuns) {
+    for (const pc_table::ProgramRuns& run : pc_table::kProgramRuns) {
         const std::string program = run.program;
-        const std::vector<std::string> options = {"--keys", run.keys, "--clock", "10:00:00.00"};
+        const std::vector<std::string> options = {"--keys", run.bench_keys, "--clock", "10:00:00.00"};
         std::vector<std::string> with_data = options;
         with_data.insert(with_data.end(), {"--data", DataPath(program)});
         benchmark::RegisterBenchmark(("WholeRun/" + program).c_str(),

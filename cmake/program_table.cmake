@@ -70,6 +70,38 @@ function(pc_json_string out text)
   set(${out} "\"${text}\"" PARENT_SCOPE)
 endfunction()
 
+# Gives `target` program_runs.h (generated into the build tree): the table's
+# programs, each with the key scripts of its runs, for the tests and the
+# benchmarks that run every program.
+function(pc_use_program_runs target)
+  set(rows "")
+  foreach(program ${PC_PROGRAMS})
+    set(row "    {\"${program}\"")
+    foreach(field PICTURE_KEYS ICON_KEYS BENCH_KEYS)
+      pc_program_field(keys ${program} ${field})
+      pc_c_string(keys "${keys}")
+      string(APPEND row ", ${keys}")
+    endforeach()
+    string(APPEND rows "${row}},\n")
+  endforeach()
+  set(folder ${CMAKE_BINARY_DIR}/generated/program_runs)
+  file(CONFIGURE OUTPUT ${folder}/program_runs.h CONTENT
+"// The table of programs' runs (programs.cmake), written by the build.
+#pragma once
+namespace pc_table {
+struct ProgramRuns {
+    const char* program;
+    const char* picture_keys;  // the run whose last screen is the program's picture
+    const char* icon_keys;     // a short run that ends by itself
+    const char* bench_keys;    // the program's largest run
+};
+inline constexpr ProgramRuns kProgramRuns[] = {
+${rows}};
+}  // namespace pc_table
+")
+  target_include_directories(${target} PRIVATE ${folder})
+endfunction()
+
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   if(NOT PRINT OR PRINT STREQUAL "json")
     set(printed "[]")

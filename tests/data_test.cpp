@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "program_runs.h"
 #include "support/program_run.h"
 
 extern char** environ;
@@ -58,9 +59,8 @@ TEST(DataFile, HeaderAloneWhenNoTrialFinished) {
 // The rows are written beside the run: the screen, the text grid and the
 // program time are those of the same run without --data.
 TEST(DataFile, TheRunIsTheSameWithoutIt) {
-    const std::pair<std::string, std::string> runs[] = {
-        {"hats", "x150\n7\n{wait 100}y"}, {"dice", "1000\n"}, {"galton", "\n{wait 500}500\n"}};
-    for (const auto& [program, keys] : runs) {
+    for (const pc_table::ProgramRuns& run : pc_table::kProgramRuns) {
+        const std::string program = run.program, keys = run.picture_keys;
         const std::vector<std::string> extra = {"--stats", "--clock", "10:00:00.00"};
         const RunResult plain = run_headless(program, keys, extra);
         const RunResult with_data = run_headless_with_data(program, keys, extra);
