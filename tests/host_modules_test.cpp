@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -46,8 +47,23 @@ std::string maps_of(pid_t pid) {
     return s.str();
 }
 
-// What a program that waits in real time has mapped once it is well into
-// its wait; the program is then stopped.
+// The process's state letter from /proc (R running, S asleep, D in a disk
+// wait, Z ended); '?' where it cannot be read.
+char state_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t end_of_name = stat.rfind(')');
+    return end_of_name != std::string::npos && end_of_name + 2 < stat.size() ? stat[end_of_name + 2] : '?';
+}
+
+// Waits (up to 30 s) until the process sleeps: its start-up, which loads
+// whatever it loads, does not.
+void wait_until_asleep(pid_t pid) {
+    for (int i = 0; i < 3000 && state_of(pid) != 'S'; ++i) std::this_thread::sleep_for(10ms);
+}
+
+// What a program that waits in real time has mapped once it is in its wait
+// (the key is 5 s away); the program is then stopped.
 std::string maps_while_waiting(std::vector<std::string> argv) {
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
@@ -61,7 +77,8 @@ std::string maps_while_waiting(std::vector<std::string> argv) {
     if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
         ADD_FAILURE() << "cannot start " << argv[0];
     } else {
-        std::this_thread::sleep_for(500ms);  // start-up is over; the key is 5 s away
+        wait_until_asleep(pid);
+        EXPECT_EQ(state_of(pid), 'S') << "the program is not waiting";
         maps = maps_of(pid);
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
