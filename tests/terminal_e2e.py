@@ -654,8 +654,11 @@ def run_symbols_in_the_usual_font(tmux, bin_dir):
     Sans Mono has; with --terminal-symbols wide galton's is not."""
     ranges = dejavu_sans_mono()
     check(len(ranges) > 100, "the table of DejaVu Sans Mono was not read")
-    runs = [("hats", "x150\\n7\\n{wait 100}y", ""), ("dice", "1000\\n", "--clock 10:00:00.00"),
-            ("galton", "30\\n", ""), ("galton", "30\\n", "--terminal-symbols wide")]
+    # Each program's picture run from the table (at --speed 100: the same
+    # final screen, sooner), and galton's with the wide symbols.
+    table = program_table.programs(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    runs = [(row["name"], row["picture_keys"], "--clock 10:00:00.00 --speed 100") for row in table]
+    runs.append(("galton", "30\\n", "--terminal-symbols wide"))
     for program, keys, extra in runs:
         name = "font-%s%s" % (program, "-wide" if "wide" in extra else "")
         d = tmux.start(name, "%s --terminal --terminal-graphics symbols --keys '%s' %s" % (
