@@ -1,6 +1,20 @@
 # What the measuring scripts share (sourced by bash): an X server of their
 # own, and what share of one core a process uses over a stretch of its run.
 
+# begin_measuring: a scratch folder in `work`, removed at the end with the
+# X server (if one was started) and the process in running_pid (if set).
+begin_measuring() {
+    work=$(mktemp -d)
+    xvfb_pid=
+    running_pid=
+    trap end_measuring EXIT
+}
+end_measuring() {
+    [ -n "$running_pid" ] && kill "$running_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+
 # start_virtual_display WORK: a virtual X server (Xvfb, 1280x1024) in
 # DISPLAY, its process in xvfb_pid; WORK is a scratch folder.
 start_virtual_display() {

@@ -16,13 +16,7 @@ set -u
 . "$(dirname "$0")/measure_lib.sh"
 
 BIN=$(cd "${1:?usage: speed_measure.sh BIN_DIR}" && pwd)
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+begin_measuring
 
 start_virtual_display "$work"
 unset SDL_VIDEODRIVER

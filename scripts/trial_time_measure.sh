@@ -15,15 +15,7 @@ BIN=$(cd "${1:?usage: trial_time_measure.sh BIN_DIR [--here] [MS]}" && pwd)
 here=
 [ "${2:-}" = --here ] && { here=1; shift; }
 trial_ms=${2:-40}
-work=$(mktemp -d)
-xvfb_pid=
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+begin_measuring
 
 if [ -z "$here" ]; then
     start_virtual_display "$work"
@@ -36,7 +28,7 @@ echo "dice --window --trial-time $trial_ms ${args[*]} (expected $expected_ms ms)
 start=$(date +%s%N)
 "$BIN/dice" --window --trial-time "$trial_ms" "${args[@]}" --stats --screenshot "$work/window.png" \
     >/dev/null 2>"$work/window.err" &
-pid=$!
+running_pid=$!
 for _ in $(seq $((expected_ms / 20 + 1200))); do [ -f "$work/window.png" ] && break; sleep 0.02; done
 wall_ms=$((($(date +%s%N) - start) / 1000000))
 [ -f "$work/window.png" ] || { echo "   the run did not end"; exit 1; }
@@ -46,7 +38,7 @@ echo "   --stats: $(cat "$work/window.err")"
 
 "$BIN/dice" --headless "${args[@]}" --screenshot "$work/headless.png"
 sleep 0.3  # the last frame painted
-wid=$(xdotool search --pid "$pid" | head -1)
+wid=$(xdotool search --pid "$running_pid" | head -1)
 import -window "$wid" "$work/capture.png"
 read -r w h < <(identify -format '%w %h\n' "$work/capture.png")
 if [ $((w * 3)) -le $((h * 4)) ]; then fw=$w; fh=$(((w * 3 + 2) / 4)); else fh=$h; fw=$(((h * 4 + 1) / 3)); fi
@@ -57,5 +49,5 @@ cmp -s "$work/window.png" "$work/headless.png" && same=yes || same=no
 echo "   the --screenshot is the headless one: $same; the window's picture differs from it in $differ pixels"
 xdotool windowfocus --sync "$wid" 2>/dev/null
 xdotool key space
-wait "$pid"
-pid=
+wait "$running_pid"
+running_pid=

@@ -15,13 +15,7 @@ set -u
 . "$(dirname "$0")/measure_lib.sh"
 
 BIN=${1:?usage: window_measure.sh BIN_DIR [--here]}
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+begin_measuring
 
 if [ "${2:-}" != --here ]; then
     start_virtual_display "$work"
