@@ -457,9 +457,9 @@ TEST(RecordRun, BadRecordingOptionsAreRefusedBeforeTheRun) {
 
 // A file size limit makes the writes fail part way, as a full disk would.
 TEST(RecordRun, AWriteErrorStopsTheRecordingButNotTheRun) {
-    const std::string folder = TempPath("limited");
-    std::filesystem::create_directory(folder);
-    const std::string gif = folder + "/galton.gif", png = folder + "/galton.png";
+    const testing_support::TempFolder limited("pc_record_limited_");
+    const std::string folder = limited.path();
+    const std::string gif = limited.at("galton.gif"), png = limited.at("galton.png");
     const RunResult r = testing_support::run_command(
         {"/bin/sh", "-c", "ulimit -f 16 && exec \"$0\" --headless --keys '200\n' --record \"$1\" --screenshot \"$2\"",
          testing_support::bin_path("galton"), gif, png});
@@ -470,7 +470,6 @@ TEST(RecordRun, AWriteErrorStopsTheRecordingButNotTheRun) {
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
     EXPECT_EQ(left, std::vector<std::string>{"galton.png"});
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

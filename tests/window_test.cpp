@@ -473,7 +473,8 @@ TEST(WindowFiles, ThePicturesFolderFromUserDirs) {
 // held the window still at F12).
 TEST(WindowFiles, ThePicturesFolderIsAFolderThatSaysWhere) {
     namespace fs = std::filesystem;
-    const fs::path config = fs::temp_directory_path() / ("pc_window_config_" + std::to_string(getpid()));
+    const testing_support::TempFolder made("pc_window_config_");
+    const fs::path config = made.path();
     fs::create_directories(config / "Immagini");
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = old ? old : "";
@@ -487,15 +488,14 @@ TEST(WindowFiles, ThePicturesFolderIsAFolderThatSaysWhere) {
     EXPECT_EQ(pictures_folder(), (config / "Immagini").string());
 
     if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
-    fs::remove_all(config);
 }
 
 // F12's pictures: a new file each time, never over one that is there, and
 // whole under its name.
 TEST(WindowFiles, ASavedPictureNeverReplacesAFile) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("pc_window_files_" + std::to_string(getpid()));
-    fs::create_directories(folder);
+    const testing_support::TempFolder made("pc_window_files_");
+    const fs::path folder = made.path();
     std::ofstream(folder / "hats-1.png") << "the teacher's own";
     std::ofstream(folder / "hats-1-3.png") << "another";
     std::string error;
@@ -515,7 +515,6 @@ TEST(WindowFiles, ASavedPictureNeverReplacesAFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 5) << "no temporary left";
     EXPECT_EQ(save_new_file((folder / "no such folder").string(), "x.png", "x", error), "");
     EXPECT_FALSE(error.empty());
-    fs::remove_all(folder);
 }
 
 TEST(WindowTitle, PicturesAreNamedAfterTheProgramAndTheTime) {
