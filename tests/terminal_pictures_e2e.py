@@ -457,7 +457,9 @@ class Xvfb:
     def start(self, screens):
         """Starts a server; its display, or None where it did not stay up."""
         read_fd, write_fd = os.pipe()
-        args = ["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp"]
+        # -noreset: the query below is the server's first client, and a
+        # server resets as its last client leaves, while the terminals start.
+        args = ["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", "-noreset"]
         for s, (width, height) in enumerate(screens):
             args += ["-screen", str(s), "%dx%dx24" % (width, height)]
         self.process = subprocess.Popen(args, pass_fds=(write_fd,), stderr=self.log, stdout=self.log)
