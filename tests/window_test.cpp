@@ -5,6 +5,7 @@
 // tested end to end under a virtual X server (window_e2e.sh).
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -488,6 +489,37 @@ TEST(WindowFiles, ThePicturesFolderIsAFolderThatSaysWhere) {
     EXPECT_EQ(pictures_folder(), (config / "Immagini").string());
 
     if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+}
+
+// The window's icon: a PNG that is a regular file of an icon's size; a FIFO
+// under its name is not waited on (it held the window still, deaf to
+// signals), and a picture far larger than an icon is none.
+TEST(WindowFiles, TheIconIsReadOnlyFromARegularFileOfAnIconsSize) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("pc_window_icon_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const auto write_png = [&](const char* name, int width, int height) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = static_cast<png_uint_32>(width);
+        image.height = static_cast<png_uint_32>(height);
+        image.format = PNG_FORMAT_RGBA;
+        const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0x55);
+        EXPECT_TRUE(png_image_write_to_file(&image, (folder / name).c_str(), 0, pixels.data(), 0, nullptr));
+    };
+    write_png("icon.png", 48, 48);
+    write_png("huge.png", 4096, 1);
+    std::ofstream(folder / "garbage.png") << "not a picture";
+    ASSERT_EQ(mkfifo((folder / "fifo.png").c_str(), 0600), 0);
+
+    const std::optional<Icon> icon = read_icon((folder / "icon.png").string());
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->size, (Size{48, 48}));
+    EXPECT_EQ(icon->rgba.size(), 48u * 48 * 4);
+    for (const char* name : {"huge.png", "garbage.png", "fifo.png", "missing.png"}) {
+        EXPECT_FALSE(read_icon((folder / name).string())) << name;
+    }
+    fs::remove_all(folder);
 }
 
 // F12's pictures: a new file each time, never over one that is there, and

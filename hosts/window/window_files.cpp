@@ -1,10 +1,12 @@
 #include "window_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <png.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -97,17 +99,35 @@ std::string icon_path(const std::string& prefix, const std::string& program) {
 }
 
 std::optional<Icon> read_icon(const std::string& path) {
+    // Opened without waiting and read only where it is a regular file: a
+    // FIFO under the icon's name held the window still before its first
+    // picture, deaf to every signal.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat status {};
+    std::FILE* file = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        close(fd);
+        return std::nullopt;
+    }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+    const bool begun = png_image_begin_read_from_stdio(&image, file);
+    // An icon is a few dozen pixels wide; a huge picture there is no icon.
+    constexpr png_uint_32 kLargestIcon = 1024;
+    if (!begun || image.width > kLargestIcon || image.height > kLargestIcon) {
+        png_image_free(&image);
+        std::fclose(file);
+        return std::nullopt;
+    }
     image.format = PNG_FORMAT_RGBA;
     Icon icon;
     icon.size = Size{static_cast<int>(image.width), static_cast<int>(image.height)};
     icon.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, icon.rgba.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return std::nullopt;
-    }
+    const bool read = png_image_finish_read(&image, nullptr, icon.rgba.data(), 0, nullptr);
+    png_image_free(&image);
+    std::fclose(file);
+    if (!read) return std::nullopt;
     return icon;
 }
 
