@@ -342,3 +342,18 @@ TEST(Messages, FormattedReordersAndFillsLongTexts) {
 }
 
 }  // namespace
+
+// A catalogue's name that is no regular file (a FIFO, which gettext would
+// open and wait on for ever) leaves the program's texts in English, at once.
+TEST_F(CraftedCatalogues, ACatalogueThatIsNoFileIsNotWaitedOn) {
+    ASSERT_EQ(std::system(("mkdir -p " + dir_ + "/share/locale/fr/LC_MESSAGES && mkfifo " + dir_ +
+                           "/share/locale/fr/LC_MESSAGES/probability-lab.mo")
+                              .c_str()),
+              0);
+    for (const char* language : {"LANG=fr", "LANG=it"}) {
+        SCOPED_TRACE(language);
+        const auto refused = run_command({"/usr/bin/timeout", "10", "/usr/bin/env", "-i", language, dir_ + "/bin/hats", "--bogus"});
+        EXPECT_EQ(refused.exit_code, 2);
+        EXPECT_EQ(refused.stderr_text, "hats: not an option of this program: --bogus (see --help)\n");
+    }
+}

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,6 +152,20 @@ std::string catalogue_folder() {
     return bin.substr(0, bin.rfind('/')) + "/share/locale";
 }
 
+// gettext opens a catalogue as it finds it, and would wait for ever on a
+// FIFO under a catalogue's name: where one of ours is anything but a
+// regular file, none is read and the texts stay English.
+bool catalogues_are_files(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code unreadable;
+    for (const fs::directory_entry& language : fs::directory_iterator(folder, unreadable)) {
+        std::error_code missing;
+        const fs::file_status file = fs::status(language.path() / "LC_MESSAGES" / PC_TEXT_DOMAIN ".mo", missing);
+        if (fs::exists(file) && !fs::is_regular_file(file)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const char* _(const char* english) {
@@ -177,7 +192,8 @@ void start_messages() {
     set_locale_category(LC_CTYPE);
     if (!set_locale_category(LC_MESSAGES)) keep_language_on_stand_in();
     const std::string folder = catalogue_folder();
-    if (!folder.empty()) bindtextdomain(PC_TEXT_DOMAIN, folder.c_str());
+    // "/dev/null" holds no folder, so no catalogue is found under it.
+    if (!folder.empty()) bindtextdomain(PC_TEXT_DOMAIN, catalogues_are_files(folder) ? folder.c_str() : "/dev/null");
     // The texts go out as UTF-8 whatever LC_CTYPE says, like the rest of
     // what the platform writes (text dumps, the terminal's screen).
     bind_textdomain_codeset(PC_TEXT_DOMAIN, "UTF-8");
