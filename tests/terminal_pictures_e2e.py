@@ -535,7 +535,7 @@ TERMINALS = {
     # maximum only when asked for that). Resized in cells, by the window's
     # size hints, which kitty does not give.
     "xterm": (xterm_command, "sixel", XTERM_BORDER, SIXEL_TOLERANCE, [(160, 50, "galton")], XTERM_LARGEST,
-              [((100, 32), (120, 40), "galton", ["--keys", "20\n"])]),
+              [((100, 32), (120, 40), "galton", ["--keys", "60\n"])]),
     "kitty": (kitty_command, "kitty", 0, 0, [], (0, 0), []),
     # mlterm in its own white background, which must show nowhere: it fills
     # the rest of a cell that an image covers in part, and says no largest
@@ -543,7 +543,9 @@ TERMINALS = {
     "mlterm": (mlterm_command, "sixel", MLTERM_BORDER, SIXEL_TOLERANCE, [], (0, 0), []),
 }
 
-# How long a resized run goes before its terminal is made larger.
+# How long a resized run goes before its terminal is made larger: its run
+# (60 balls, 12 s) lasts long enough that a slow machine still resizes it
+# while the balls fall.
 RESIZE_AFTER = 1.5
 
 
