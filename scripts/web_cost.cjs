@@ -5,9 +5,11 @@
 //   2. hats waits at its end for a key (polling KeyPressed), over 10 s;
 // and the pace of the 100 balls with the page's processor slowed 4 times
 // (Chromium's CPU throttling, a cheap school tablet). For comparison, what
-// Chromium costs with a blank page, and with a bare canvas whose 40 rows
-// change 50 times a second as galton's do (the floor of any page that shows
-// galton's every picture).
+// Chromium costs with a blank page, with one pixel of a canvas changing 50
+// times a second (the least a page can show 50 pictures a second with: what
+// each display frame costs this Chromium, whatever is drawn), and with a bare
+// canvas whose 40 rows change 50 times a second as galton's do (the floor of
+// any page that shows galton's every picture).
 //
 //   node scripts/web_cost.cjs [PAGES_DIR]          (default build-web/bin)
 //
@@ -76,6 +78,17 @@ const untilState = (page, state, timeout) =>
     await context.close();
   };
   await idleCost('a blank page', 'about:blank');
+  await idleCost('one pixel of a canvas changing 50 times a second', 'data:text/html,' + encodeURIComponent(`<!doctype html>
+<canvas id=c width=320 height=200></canvas><script>
+const context = c.getContext('2d');
+let n = 0;
+function step() {
+  context.fillStyle = n++ % 2 ? '#fff' : '#000';
+  context.fillRect(0, 0, 1, 1);
+  setTimeout(step, 20);
+}
+step();
+</script>`));
   await idleCost('a bare canvas changing 50 times a second', 'data:text/html,' + encodeURIComponent(`<!doctype html>
 <canvas id=c width=320 height=200 style="width:960px;height:720px;image-rendering:pixelated"></canvas><script>
 const context = c.getContext('2d', { willReadFrequently: true });
