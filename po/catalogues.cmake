@@ -17,7 +17,7 @@ endfunction()
 set(template_new ${WORK_DIR}/${DOMAIN}.pot.new)
 run_tool(xgettext ${XGETTEXT} --language=C++ --from-code=UTF-8 --directory=${SOURCE_DIR}
          --files-from=${SOURCE_LIST} --output=${template_new}
-         --keyword=_ --flag=_:1:pass-c-format --flag=formatted:1:c-format
+         --keyword=_ --keyword=N_ --flag=_:1:pass-c-format --flag=N_:1:pass-c-format --flag=formatted:1:c-format
          --add-comments=Translators: --sort-by-file --add-location=file
          --package-name=probability-lab --package-version=${VERSION}
          --msgid-bugs-address=maintainers@users.noreply.c-seed-0b869827.example)

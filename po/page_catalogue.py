@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The browser page's table of its texts in other languages, from po/.
 
-Usage: page_catalogue.py SOURCE PO...
+Usage: page_catalogue.py SOURCE... PO...
 Writes to standard output a JavaScript object {"it": {"English": "Italiano"}}
 with every translated, checked (not fuzzy) text of each catalogue that comes
-from SOURCE (the page's texts, as the catalogue's references name it).
+from one of the SOURCEs (the page's texts, and the platform's that the page
+shows, as the catalogue's references name them).
 """
 import json
 import pathlib
@@ -32,13 +33,14 @@ def entries(po):
 
 
 def main():
-    if len(sys.argv) < 3:
+    sources = [a for a in sys.argv[1:] if not a.endswith(".po")]
+    catalogues = [a for a in sys.argv[1:] if a.endswith(".po")]
+    if not sources or not catalogues:
         sys.exit(__doc__)
-    source, catalogues = sys.argv[1], sys.argv[2:]
     table = {}
     for path in map(pathlib.Path, catalogues):
         table[path.stem] = {english: translated for references, flags, english, translated in entries(path)
-                            if source in references.split() and english and translated and "fuzzy" not in flags}
+                            if set(sources) & set(references.split()) and english and translated and "fuzzy" not in flags}
     print(json.dumps(table, ensure_ascii=False, sort_keys=True))
 
 

@@ -106,12 +106,32 @@ TEST(WebAddress, RefusedWithTheFaultAndTheOption) {
     }
 }
 
-TEST(WebAddress, MalformedKeysSayWhere) {
-    Options options;
-    AddressError error;
-    ASSERT_FALSE(pc::parse_address_options("keys=12%7Bwait%7D", options, error));
-    EXPECT_EQ(error.value, "12{wait}");
-    EXPECT_EQ(error.offset, 2u);
+// A key script is refused with where it goes wrong and why, the reason in
+// English for the page to translate and its detail shown as the value is.
+TEST(WebAddress, MalformedKeysSayWhereAndWhy) {
+    struct Case {
+        std::string query, value;
+        std::size_t offset;
+        std::string reason, detail;
+    };
+    const std::vector<Case> cases = {
+        {"keys=12%7Bwait%7D", "12{wait}", 2, "unknown key name {%s}", "wait"},
+        {"keys=%7Bwait+99999999999%7D", "{wait 99999999999}", 0, "{wait N} needs N from 0 to 86400000", ""},
+        {"keys=ab%7B", "ab{", 2, "a '{' with no closing '}'", ""},
+        {"keys=%5Cq", "\\q", 0, "unknown escape \\%s", "q"},
+        {"keys=%E2%82%AC", "\xE2\x82\xAC", 0, "a character the keyboard cannot type (%s)", "'\xE2\x82\xAC' U+20AC"},
+        // A control character in a key's name is shown as its escape there too.
+        {"keys=%7Bx%01%7D", "{x%01}", 0, "unknown key name {%s}", "x%01"},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        AddressError error;
+        ASSERT_FALSE(pc::parse_address_options(c.query, options, error)) << c.query;
+        EXPECT_EQ(error.value, c.value) << c.query;
+        EXPECT_EQ(error.offset, c.offset) << c.query;
+        EXPECT_STREQ(error.reason, c.reason.c_str()) << c.query;
+        EXPECT_EQ(error.detail, c.detail) << c.query;
+    }
 }
 
 // What the page shows of a refused piece is what the address wrote: an

@@ -396,7 +396,11 @@ test('a malformed address is one line on the page, and the program does not star
   const cases = [
     ['speed=1000', /speed=1000.*0\.1 a 100/],
     ['clock=25:00:00.00', /clock=25:00:00\.00.*HH:MM:SS/],
-    ['keys=' + encodeURIComponent('12{nope}'), /keys=12\{nope\}.*carattere 3/],
+    // A key script's fault says where and why, as the command line does.
+    ['keys=' + encodeURIComponent('12{nope}'), /keys=12\{nope\}», errore al carattere 3: nome di tasto sconosciuto \{nope\}\.$/],
+    ['keys=' + encodeURIComponent('1{wait 86400001}'), /errore al carattere 2: \{wait N\} vuole N da 0 a 86400000\.$/],
+    // What the address holds is shown, never read as a pattern or a place.
+    ['keys=' + encodeURIComponent('$&{hint}{'), /«keys=\$&\{hint\}\{», errore al carattere 3: nome di tasto sconosciuto \{hint\}\.$/],
     ['keys=' + encodeURIComponent('1234567890'.repeat(20) + '{'), /keys=1234567890.*…», errore al carattere 201/],
     ['speed=2&speed=3', /speed.*due volte/],
     ['colour=red', /colour.*non è un'opzione/],

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "font8x8.h"
 #include "messages.h"
@@ -172,9 +173,13 @@ public:
     }
 
 private:
-    bool fail(std::size_t at, std::string message) {
+    // `reason` is English, marked for the catalogues with N_; a %s in it
+    // stands for `detail`.
+    bool fail(std::size_t at, const char* reason, std::string detail = {}) {
         error_.offset = at;
-        error_.message = std::move(message);
+        error_.reason = reason;
+        error_.message = std::strstr(reason, "%s") ? formatted(_(reason), detail.c_str()) : std::string(_(reason));
+        error_.detail = std::move(detail);
         return false;
     }
 
@@ -198,11 +203,11 @@ private:
     }
 
     bool escape() {
-        if (pos_ + 1 >= text_.size()) return fail(pos_, _("a backslash must be followed by n or a backslash"));
+        if (pos_ + 1 >= text_.size()) return fail(pos_, N_("a backslash must be followed by n or a backslash"));
         const char next = text_[pos_ + 1];
         if (next == 'n') press(Key::character(kEnter));
         else if (next == '\\') press(Key::character('\\'));
-        else return fail(pos_, formatted(_("unknown escape \\%s"), quoted_character(pos_ + 1).c_str()));
+        else return fail(pos_, N_("unknown escape \\%s"), quoted_character(pos_ + 1));
         pos_ += 2;
         return true;
     }
@@ -214,7 +219,7 @@ private:
             return true;
         }
         const std::size_t close = text_.find('}', pos_);
-        if (close == std::string_view::npos) return fail(pos_, _("a '{' with no closing '}'"));
+        if (close == std::string_view::npos) return fail(pos_, N_("a '{' with no closing '}'"));
         const std::string_view name = text_.substr(pos_ + 1, close - pos_ - 1);
         if (!named(name)) return false;
         pos_ = close + 1;
@@ -242,12 +247,12 @@ private:
             return true;
         }
         if (name.substr(0, 5) == "wait ") return wait(name.substr(5));
-        return fail(pos_, formatted(_("unknown key name {%s}"), std::string(name).c_str()));
+        return fail(pos_, N_("unknown key name {%s}"), std::string(name));
     }
 
     bool wait(std::string_view digits) {
         std::uint64_t ms = 0;
-        if (!parse_decimal_integer(digits, kMaxWaitMs, ms)) return fail(pos_, _("{wait N} needs N from 0 to 86400000"));
+        if (!parse_decimal_integer(digits, kMaxWaitMs, ms)) return fail(pos_, N_("{wait N} needs N from 0 to 86400000"));
         script_.wait(ms);
         return true;
     }
@@ -255,10 +260,10 @@ private:
     // One UTF-8 character of the machine's character set.
     bool literal() {
         const utf8::Decoded d = utf8::decode_one(text_.substr(pos_));
-        if (d.length == 0) return fail(pos_, _("invalid UTF-8"));
+        if (d.length == 0) return fail(pos_, N_("invalid UTF-8"));
         const int code = unicode_to_code(d.code_point);
         if (code < 32 || code == 127) {
-            return fail(pos_, formatted(_("a character the keyboard cannot type (%s)"), shown_character(d.code_point).c_str()));
+            return fail(pos_, N_("a character the keyboard cannot type (%s)"), shown_character(d.code_point));
         }
         press(Key::character(static_cast<std::uint8_t>(code)));
         pos_ += d.length;

@@ -77,7 +77,11 @@ private:
 
 struct KeyScriptError {
     std::size_t offset = 0;  // byte offset in the script text
-    std::string message;
+    std::string message;     // in the user's language
+    // The same in English, for a host that translates its own texts (the
+    // page): `reason` with `detail`, if any, where its %s stands.
+    const char* reason = "";
+    std::string detail;
 };
 
 // Parses a script; on failure returns false and fills `error`.

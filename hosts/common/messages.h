@@ -13,6 +13,10 @@ namespace pc {
 // catalogue). Marks the text for xgettext, which reads `_` as the keyword.
 const char* _(const char* english);
 
+// Marks an English text for xgettext without translating it: for a text
+// that is translated where it is shown.
+constexpr const char* N_(const char* english) { return english; }
+
 // A translated printf format filled in: the catalogue's texts may reorder
 // their arguments (%1$s, %2$s), and msgfmt --check holds a translation to the
 // English text's conversions.

@@ -8,17 +8,25 @@
 namespace pc {
 namespace {
 
-// Each parser takes a decoded value; on failure it may set the offset.
-using ValueParser = bool (*)(const std::string& value, Options& options, std::size_t& offset);
+// Where in a value and why it is refused, as far as its parser says: the
+// byte where it goes wrong, and the reason in English with its detail.
+struct ValueFault {
+    std::size_t offset = 0;
+    const char* reason = "";
+    std::string detail;
+};
 
-bool parse_keys(const std::string& value, Options& options, std::size_t& offset) {
+// Each parser takes a decoded value; on failure it may say more in `fault`.
+using ValueParser = bool (*)(const std::string& value, Options& options, ValueFault& fault);
+
+bool parse_keys(const std::string& value, Options& options, ValueFault& fault) {
     KeyScriptError error;
     if (parse_key_script(value, options.keys, error)) return true;
-    offset = error.offset;
+    fault = {error.offset, error.reason, error.detail};
     return false;
 }
 
-bool parse_clock(const std::string& value, Options& options, std::size_t&) {
+bool parse_clock(const std::string& value, Options& options, ValueFault&) {
     TimeOfDay t;
     if (!parse_time_of_day(value, t)) return false;
     options.clock = t;
@@ -26,17 +34,17 @@ bool parse_clock(const std::string& value, Options& options, std::size_t&) {
 }
 
 // The digits that --speed takes, in its range.
-bool parse_speed(const std::string& value, Options& options, std::size_t&) {
+bool parse_speed(const std::string& value, Options& options, ValueFault&) {
     return parse_decimal_in_range(value, "0.1", "100", options.speed);
 }
 
 // ?trial=MS, as --trial-time: a whole number from 0 to 60000.
-bool parse_trial(const std::string& value, Options& options, std::size_t&) {
+bool parse_trial(const std::string& value, Options& options, ValueFault&) {
     return parse_decimal_integer(value, 60000, options.trial_time_ms);
 }
 
 // ?seed=N or ?seed=random, as --seed.
-bool parse_seed_option(const std::string& value, Options& options, std::size_t&) {
+bool parse_seed_option(const std::string& value, Options& options, ValueFault&) {
     std::uint32_t seed = 0;
     bool drawn = false;
     if (!parse_seed(value, seed, drawn)) return false;
@@ -139,11 +147,13 @@ bool parse_piece(std::string_view piece, Options& options, bool (&seen)[kOptionC
         if (name != kAddressOptions[i].name) continue;
         if (seen[i]) return refuse(error, AddressFault::Repeated, name, shown(value));
         seen[i] = true;
-        std::size_t byte_offset = 0;
-        if (!kAddressOptions[i].parse(value, options, byte_offset)) {
+        ValueFault fault;
+        if (!kAddressOptions[i].parse(value, options, fault)) {
             // The character where it goes wrong in the value as shown.
-            const std::string before = shown(std::string_view(value).substr(0, byte_offset));
+            const std::string before = shown(std::string_view(value).substr(0, fault.offset));
             error.offset = utf8::characters_before(before, before.size());
+            error.reason = fault.reason;
+            error.detail = shown(fault.detail);
             return refuse(error, AddressFault::Malformed, name, shown(value));
         }
         return true;

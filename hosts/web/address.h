@@ -27,6 +27,10 @@ struct AddressError {
     std::string option;
     std::string value;
     std::size_t offset = 0;  // ?keys=: the character of the value where the script goes wrong
+    // ?keys=: why, in English for the page to translate, with `detail`
+    // (shown as `value` is) where its %s stands.
+    const char* reason = "";
+    std::string detail;
 };
 
 // Parses the query part of the address (after '?', form-encoded as browsers

@@ -39,7 +39,7 @@
       seedFromClock: _('Address not valid: «seed={value}»: here the seed comes from the time of day, chosen with clock=HH:MM:SS.cc.'),
     },
     refusedHint: {
-      keys: _(', error at character {at}.'),
+      keys: _(', error at character {at}: {reason}.'),
       clock: _(': the time is written HH:MM:SS.cc.'),
       speed: _(': the speed goes from 0.1 to 100.'),
       trial: _(': the pause after a trial goes from 0 to 60000 ms, in whole ms.'),

@@ -81,8 +81,13 @@ EM_JS(void, web_seed, (double seed), { Module.page.seed(seed); });
 // The run's rows for "Scarica i dati (CSV)", as --data writes them.
 EM_JS(void, web_data, (const char* csv), { Module.page.data(UTF8ToString(csv)); });
 
-EM_JS(void, web_refused, (const char* fault, const char* option, const char* value, int offset), {
-    Module.page.refused(UTF8ToString(fault), UTF8ToString(option), UTF8ToString(value), offset);
+// A refused address: the fault's name, the option and its value as shown;
+// for ?keys=, the character where the script goes wrong and why (the reason
+// in English, which the page translates, its detail where its %s stands).
+EM_JS(void, web_refused, (const char* fault, const char* option, const char* value, int offset, const char* reason,
+                          const char* detail), {
+    Module.page.refused(UTF8ToString(fault), UTF8ToString(option), UTF8ToString(value), offset, UTF8ToString(reason),
+                        UTF8ToString(detail));
 });
 // clang-format on
 
@@ -350,13 +355,13 @@ int run_program(int argc, char** argv, const ProgramInfo& info, void (*main_bloc
     AddressError error;
     if (!parse_address_options(argc > 1 ? argv[1] : "", options, error)) {
         web_refused(address_fault_name(error.fault), error.option.c_str(), error.value.c_str(),
-                    static_cast<int>(error.offset));
+                    static_cast<int>(error.offset), error.reason, error.detail.c_str());
         return 2;
     }
     if (options.seed && info.seeds_from_clock) {
         // Its generator starts from the time of day: ?clock= chooses the run.
         const std::string value = options.seed_drawn ? "random" : std::to_string(*options.seed);
-        web_refused("seedFromClock", "seed", value.c_str(), 0);
+        web_refused("seedFromClock", "seed", value.c_str(), 0, "", "");
         return 2;
     }
     if (options.seed) web_seed(static_cast<double>(*options.seed));
