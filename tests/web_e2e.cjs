@@ -672,17 +672,42 @@ test('the live region announces the prompts, at most once a second during a run,
   }
 });
 
+// The colours shown on the picture's four edges, 1 pixel inside each, as a
+// screenshot has them (decoded by the browser itself).
+async function edgeColours(page) {
+  const png = (await page.screenshot()).toString('base64');
+  return page.evaluate(async (png) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + png;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const box = document.getElementById('screen').getBoundingClientRect();
+    const middleX = Math.floor(box.left + box.width / 2), middleY = Math.floor(box.top + box.height / 2);
+    const points = [[middleX, Math.ceil(box.top) + 1], [middleX, Math.floor(box.bottom) - 2],
+                    [Math.ceil(box.left) + 1, middleY], [Math.floor(box.right) - 2, middleY]];
+    return points.map(([x, y]) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)).join(','));
+  }, png);
+}
+
 test('keys typed after Tab has put the focus on the PC\'s keyboard reach the program', async () => {
   const { context, page } = await open('galton', 'speed=100');
   await page.locator('#save').focus();
+  const ring = Array(4).fill('140,200,255');
+  assert.notDeepEqual(await edgeColours(page), ring, 'the picture says the keys go to the PC while a button has them');
   const walked = [];
   for (let i = 0; i < 12 && (await page.evaluate(() => document.activeElement.id)) !== 'typing'; i++) {
     await page.keyboard.press('Tab');
     walked.push(await page.evaluate(() => document.activeElement.id));
   }
   assert.equal(walked[walked.length - 1], 'typing', `Tab never reached the PC's keyboard: ${walked}`);
-  // A text box, named: a screen reader passes the keys through to it.
+  // A text box, named: a screen reader passes the keys through to it; the
+  // picture shows that the keys go to it, by a ring on its edges.
   assert.deepEqual(await focusedControl(page), { role: 'textbox', name: 'Tastiera del PC' });
+  assert.deepEqual(await edgeColours(page), ring, 'no ring on the picture while the PC\'s keyboard has the keys');
   await page.keyboard.type('4\n');
   assert.equal(await ended(page), 0);
   await assertSamePicture(page, headless('galton', '4\n').png, 'galton typed after Tab');
