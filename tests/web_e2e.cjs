@@ -375,8 +375,9 @@ test('while the tab is hidden the program\'s clock stands still; shown again, th
     const screen = document.getElementById('screen');
     return screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data.reduce((a, b) => (a * 31 + b) >>> 0, 7);
   });
-  // 5 balls: 1 s of Delays.
-  await page.goto(pageUrl('galton', 'keys=' + encodeURIComponent('5\n')));
+  // 20 balls: 4 s of Delays, hidden 0.3 s into them (room for a slow machine).
+  await page.goto(pageUrl('galton', 'keys=' + encodeURIComponent('20\n')));
+  await page.waitForFunction(() => document.body.dataset.state === 'running');
   await page.waitForTimeout(300);
   await page.evaluate(() => window.setTabHidden(true));
   await page.waitForTimeout(100);
@@ -385,8 +386,8 @@ test('while the tab is hidden the program\'s clock stands still; shown again, th
   assert.equal(await state(page), 'running', 'the run went on while hidden');
   assert.equal(await canvasSum(), hiddenPicture, 'the picture changed while hidden');
   await page.evaluate(() => window.setTabHidden(false));
-  assert.equal(await ended(page, 5000), 0);
-  await assertSamePicture(page, headless('galton', '5\n').png, 'galton after a hidden spell');
+  assert.equal(await ended(page, 15000), 0);
+  await assertSamePicture(page, headless('galton', '20\n').png, 'galton after a hidden spell');
   await context.close();
 });
 
