@@ -60,5 +60,11 @@ chmod +x "$work/$name"
 env -i PATH="$PATH" ${LOCPATH:+"LOCPATH=$LOCPATH"} SOURCE_DATE_EPOCH="$epoch" LANGUAGE="$language" LC_ALL=C.UTF-8 \
   help2man --no-info --no-discard-stderr --section=1 --locale="$locale" \
            --name="$summary" "$@" --output="$work/page" "$work/$name"
-gzip -9 -n -c "$work/page" > "$work/page.gz"
+# The screens' own texts, quoted whole, are long words, and groff's
+# hyphenation knows English only: the page's lines are left-aligned and no
+# word is hyphenated, so that no text is cut where it should not be and no
+# line is stretched around one.
+sed '/^\.TH /a .ad l\
+.nh' "$work/page" > "$work/ragged"
+gzip -9 -n -c "$work/ragged" > "$work/page.gz"
 mv "$work/page.gz" "$output"
