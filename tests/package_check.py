@@ -463,6 +463,15 @@ def check_manual(build, source):
             for text in texts:
                 expect(any(text in line for line in lines),
                        f"{own.relative_to(source)} quotes {text!r}, which no screen of {p} shows")
+            # As a reader sees the page: no quoted text, nor any word, cut by a hyphen.
+            folder = MANUAL_LANGUAGES[own.stem.split(".")[1]][3]
+            shown = run(["man", "-l", str(build / "packaging/generated/man" / folder / f"{p}.1.gz")],
+                        env={"PATH": "/usr/bin:/bin", "MANWIDTH": "80", "LC_ALL": "C.UTF-8"}).stdout
+            words = " ".join(shown.split())
+            for text in texts:
+                expect(" ".join(text.split()) in words, f"man {folder} {p} cuts {text!r}")
+            cut = [line for line in shown.splitlines() if line.rstrip().endswith("\u2010")]
+            expect(not cut, f"man {folder} {p} hyphenates: {cut}")
 
 
 def imagemagick(tool):
